@@ -1,0 +1,40 @@
+#include "binding/guard.hpp"
+
+#include <cstdio>
+#include <new>
+
+#include "binding/errors.hpp"
+#include "binding/native_failure.hpp"
+#include "core/failure.hpp"
+
+namespace vf::py {
+namespace {
+
+constexpr const char* kNoMessage = "native code failed without a message";
+
+void report(const char* thread, const char* file, unsigned line, const char* message) {
+  std::fprintf(stderr, "veltranefunc: thread '%s' failed at %s:%u: %s\n", thread, file, line,
+               message);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void set_error_from_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const PythonErrorSet&) {
+    // The error is already set.
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const NativeError& failure) {
+    report(failure.thread_name().c_str(), failure.where().file_name(), failure.where().line(),
+           failure.what());
+    raise_native_failure(failure.what());
+  } catch (...) {
+    report("<unknown>", "<unknown>", 0, kNoMessage);
+    raise_native_failure(kNoMessage);
+  }
+}
+
+}  // namespace vf::py

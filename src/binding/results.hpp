@@ -1,0 +1,27 @@
+#pragma once
+// Conversion of native results into new Python objects. Lists are created at
+// their final length and filled in place; 32-bit floats are widened exactly.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "binding/errors.hpp"
+
+namespace vf::py {
+
+OwnedRef to_python(const std::vector<float>& values);
+OwnedRef to_python(const std::vector<std::uint64_t>& values);
+OwnedRef to_python(const std::vector<std::vector<float>>& rows);
+OwnedRef to_python(const std::vector<std::vector<std::uint64_t>>& rows);
+
+/// The pair (found, position) as a tuple of a bool and an int.
+OwnedRef found_position(bool found, std::size_t position);
+
+/// The dense rows of an n-by-n row-major matrix as n lists of n floats.
+OwnedRef dense_rows(const std::vector<float>& matrix, std::size_t n);
+
+/// None, as a new reference.
+inline OwnedRef none() { return OwnedRef::borrow(Py_None); }
+
+}  // namespace vf::py

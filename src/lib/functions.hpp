@@ -1,0 +1,12 @@
+#pragma once
+// The module's functions. Each entry is defined beside its wrapper, in the
+// file of its subsystem; the module registers them in the order of
+// kFunctions in module.cpp.
+
+#include "binding/python.hpp"
+
+namespace vf::py {
+
+extern PyMethodDef pow_lin_def;
+
+}  // namespace vf::py

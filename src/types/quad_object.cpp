@@ -1,0 +1,64 @@
+#include "types/quad_object.hpp"
+
+#include "binding/arguments.hpp"
+#include "core/todense.hpp"
+
+namespace vf::py {
+namespace {
+
+PyObject* quad_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guard([&] {
+    static constexpr Signature<3> kSignature{
+        "Quad.__new__()", {"index_list", "index_list_list", "coef_list_list"}};
+    const Arguments bound(kSignature, args, kwargs);
+    Quad value{bound.index_list(0), bound.index_table(1), bound.coef_table(2)};
+    return create_object<QuadObject>(type, std::move(value));
+  });
+}
+
+PyObject* quad_todense(PyObject* self, PyObject*) {
+  return guard([&] {
+    SharedBorrow<QuadObject> borrow(reinterpret_cast<QuadObject*>(self));
+    return dense_rows(todense(borrow.value()), borrow.value().index_list.size());
+  });
+}
+
+PyGetSetDef quad_getset[] = {
+    {"index_list", get_field<QuadObject, &Quad::index_list>,
+     set_field<QuadObject, &Quad::index_list, to_index_list>, "",
+     const_cast<char*>("index_list")},
+    {"index_list_list", get_field<QuadObject, &Quad::index_list_list>,
+     set_field<QuadObject, &Quad::index_list_list, to_index_table>, "",
+     const_cast<char*>("index_list_list")},
+    {"coef_list_list", get_field<QuadObject, &Quad::coef_list_list>,
+     set_field<QuadObject, &Quad::coef_list_list, to_coef_table>, "",
+     const_cast<char*>("coef_list_list")},
+    {},
+};
+
+PyMethodDef quad_methods[] = {
+    {"todense", quad_todense, METH_NOARGS, "todense($self)\n--\n\n"},
+    {},
+};
+
+PyType_Slot quad_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(quad_new)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_object<QuadObject>)},
+    {Py_tp_getset, quad_getset},
+    {Py_tp_methods, quad_methods},
+    {Py_tp_doc, const_cast<char*>("Quad(index_list, index_list_list, coef_list_list)\n--\n\n")},
+    {},
+};
+
+PyType_Spec quad_spec = {"builtins.Quad", sizeof(QuadObject), 0, Py_TPFLAGS_DEFAULT, quad_slots};
+
+}  // namespace
+
+PyTypeObject* QuadObject::type() {
+  static PyTypeObject* type = nullptr;
+  if (type == nullptr)
+    type = reinterpret_cast<PyTypeObject*>(require(PyType_FromSpec(&quad_spec)).release());
+  return type;
+}
+
+}  // namespace vf::py

@@ -1,0 +1,5 @@
+import veltranefunc
+
+
+def pytest_report_header(config):
+    return f"veltranefunc from {veltranefunc.__file__}"

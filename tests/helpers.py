@@ -1,0 +1,100 @@
+"""Shared test helpers: single-precision reference arithmetic, failure and
+leak checks."""
+
+import gc
+import math
+import re
+import struct
+import sys
+from contextlib import contextmanager
+
+import pytest
+
+
+def f32(x):
+    """x rounded to the nearest single-precision value, as a Python float."""
+    try:
+        return struct.unpack("<f", struct.pack("<f", x))[0]
+    except OverflowError:  # rounds beyond the largest finite float32
+        return math.copysign(math.inf, x)
+
+
+def bits(x):
+    """The float32 bit pattern of x (x must already be a float32 value)."""
+    return struct.unpack("<I", struct.pack("<f", x))[0]
+
+
+def bits_of(values):
+    """Bit patterns of a list of float32 values, or of a list of such lists."""
+    return [bits_of(v) if isinstance(v, list) else bits(v) for v in values]
+
+
+def mul(a, b):
+    """Single-precision product of two float32 values."""
+    return f32(a * b)
+
+
+def add(a, b):
+    """Single-precision sum of two float32 values."""
+    return f32(a + b)
+
+
+def quad_tuple(quad):
+    """The three lists of a Quad, for comparing whole forms."""
+    return quad.index_list, quad.index_list_list, quad.coef_list_list
+
+
+def assert_same_quad(actual, expected):
+    """Equal indices and bit-identical coefficients; expected is a Quad or a
+    tuple of three lists."""
+    if not isinstance(expected, tuple):
+        expected = quad_tuple(expected)
+    index_list, index_list_list, coef_list_list = expected
+    assert actual.index_list == index_list
+    assert actual.index_list_list == index_list_list
+    assert bits_of(actual.coef_list_list) == bits_of(coef_list_list)
+
+
+@contextmanager
+def raises_native_failure(message):
+    """Expects NativeFailure with exactly this message (a str), or matching
+    this compiled pattern."""
+    with pytest.raises(BaseException) as info:
+        yield info
+    assert type(info.value).__name__ == "NativeFailure", repr(info.value)
+    assert not isinstance(info.value, Exception)
+    assert len(info.value.args) == 1
+    if isinstance(message, re.Pattern):
+        assert message.fullmatch(info.value.args[0]), info.value.args[0]
+    else:
+        assert info.value.args[0] == message
+
+
+def index_error(length, index):
+    return f"index out of bounds: the len is {length} but the index is {index}"
+
+
+def rss_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * 4096
+
+
+def assert_no_leak(call, *inputs, repeat=3000, slack=8 << 20):
+    """Calls call() many times (failures included) and checks that neither
+    the process's memory nor the reference counts of the inputs grow."""
+
+    def run(times):
+        for _ in range(times):
+            try:
+                call()
+            except BaseException:
+                pass
+
+    run(repeat // 10)
+    gc.collect()
+    refs = [sys.getrefcount(o) for o in inputs]
+    before = rss_bytes()
+    run(repeat)
+    gc.collect()
+    assert rss_bytes() - before < slack
+    assert [sys.getrefcount(o) for o in inputs] == refs
