@@ -7,6 +7,8 @@
 
 namespace vf::py {
 
+extern PyMethodDef pow_lin_parallel_def;
 extern PyMethodDef pow_lin_def;
+extern PyMethodDef pow_cond_bin_def;
 
 }  // namespace vf::py

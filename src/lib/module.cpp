@@ -16,7 +16,9 @@ namespace {
 // Registration order; __all__ lists the names in this order, after Lin and
 // Quad.
 PyMethodDef* const kFunctions[] = {
+    &pow_lin_parallel_def,
     &pow_lin_def,
+    &pow_cond_bin_def,
 };
 
 PyModuleDef module_def = {

@@ -4,11 +4,22 @@
 #include "binding/function_def.hpp"
 #include "lib/functions.hpp"
 #include "products/square.hpp"
+#include "products/square_parallel.hpp"
 #include "types/lin_object.hpp"
 #include "types/quad_object.hpp"
 
 namespace vf::py {
 namespace {
+
+PyObject* pow_lin_parallel(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                           PyObject* kwnames) {
+  return guard([&] {
+    static constexpr Signature<1> kSignature{"pow_lin_parallel()", {"lin"}};
+    const Arguments bound(kSignature, args, nargs, kwnames);
+    const auto lin = bound.object<LinObject>(0);
+    return create_object<QuadObject>(vf::pow_lin_parallel(lin.value()));
+  });
+}
 
 PyObject* pow_lin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guard([&] {
@@ -19,8 +30,22 @@ PyObject* pow_lin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   });
 }
 
+PyObject* pow_cond_bin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    static constexpr Signature<2> kSignature{"pow_cond_bin()", {"lin", "c"}};
+    const Arguments bound(kSignature, args, nargs, kwnames);
+    const auto lin = bound.object<LinObject>(0);
+    const float c = bound.coef(1);  // CAUTION: runs Python code (__float__)
+    return create_object<QuadObject>(vf::pow_cond_bin(lin.value(), c));
+  });
+}
+
 }  // namespace
 
+PyMethodDef pow_lin_parallel_def =
+    fastcall_def("pow_lin_parallel", pow_lin_parallel, "pow_lin_parallel(lin)\n--\n\n");
 PyMethodDef pow_lin_def = fastcall_def("pow_lin", pow_lin, "pow_lin(lin)\n--\n\n");
+PyMethodDef pow_cond_bin_def =
+    fastcall_def("pow_cond_bin", pow_cond_bin, "pow_cond_bin(lin, c)\n--\n\n");
 
 }  // namespace vf::py

@@ -8,7 +8,14 @@ namespace vf {
 /// holding idx[i..n-1] with coefficients a[i]*a[i], then (a[i]+a[i])*a[j].
 /// Positions are taken as they stand (nothing sorted or merged, nothing
 /// dropped). Fails with the index-out-of-range failure at the first missing
-/// coefficient; surplus coefficients are ignored.
+/// coefficient; surplus coefficients are ignored. The serial reference for
+/// pow_lin_parallel.
 Quad pow_lin(const Lin& lin);
+
+/// The square of lin + c over binary variables (x*x = x), without the
+/// constant c*c: the layout of pow_lin, but the head of row i is
+/// a[i] * (a[i] + d) with d = c + c, which folds both a[i]^2 x^2 and the
+/// cross term with the constant into the diagonal. Failures as pow_lin.
+Quad pow_cond_bin(const Lin& lin, float c);
 
 }  // namespace vf

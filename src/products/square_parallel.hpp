@@ -1,0 +1,38 @@
+#pragma once
+#include <algorithm>
+#include <cstddef>
+
+#include "core/lin.hpp"
+#include "core/quad.hpp"
+
+namespace vf {
+
+/// The square of `lin`, identical to pow_lin bit for bit, with the rows
+/// filled by worker threads started for the call. Row pair k joins the long
+/// row k with the short row n-1-k (n+1 entries per pair, so dealing pairs
+/// round robin balances the workers); an odd n leaves the middle row to the
+/// calling thread. A worker's failure fails the call with the failed-result
+/// failure; the workers not yet joined then finish on their own.
+Quad pow_lin_parallel(const Lin& lin);
+
+/// Worker count for n terms on a machine reporting `processors` configured
+/// processors (< 1 counts as 1): one per eight processors, at least one,
+/// never more than the n/2 row pairs, so 0 exactly when n <= 1.
+constexpr std::size_t square_worker_count(std::size_t n, long processors) {
+  const std::size_t p = processors < 1 ? 1 : static_cast<std::size_t>(processors);
+  return std::min(n / 2, std::max<std::size_t>(1, p / 8));
+}
+
+/// How many row pairs worker t of `workers` fills: pairs t, t + workers, ...
+/// below n/2.
+constexpr std::size_t square_pairs_of_worker(std::size_t n, std::size_t workers, std::size_t t) {
+  const std::size_t pairs = n / 2;
+  return t < pairs ? (pairs - 1 - t) / workers + 1 : 0;
+}
+
+/// The s-th row pair that worker t of `workers` fills.
+constexpr std::size_t square_pair_of_worker(std::size_t workers, std::size_t t, std::size_t s) {
+  return t + s * workers;
+}
+
+}  // namespace vf

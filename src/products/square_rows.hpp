@@ -1,0 +1,45 @@
+#pragma once
+// The triangular row layout shared by the squares: row r of the square of the
+// n terms (idx, a) holds the columns idx[r], ..., idx[n-1] and the
+// coefficients diagonal(a[r]), then (a[r] + a[r]) * a[j] for j = r+1 ... n-1.
+// Every square fills its rows through fill_square_row, so the serial and the
+// threaded square agree bit for bit.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <vector>
+
+#include "core/failure.hpp"
+
+namespace vf {
+
+/// Fills row r (r < idx.size()) into cols and coefs, replacing what they held.
+/// The row reads a[r] ... a[n-1]; when coef is shorter than that, it fails
+/// with the index-out-of-range failure at the first coefficient missing,
+/// before anything is written.
+template <class Diagonal>
+void fill_square_row(const std::vector<std::uint64_t>& idx, const std::vector<float>& coef,
+                     std::size_t r, Diagonal diagonal, std::vector<std::uint64_t>& cols,
+                     std::vector<float>& coefs,
+                     std::source_location where = std::source_location::current()) {
+  const std::size_t n = idx.size();
+  // One bounds test up front keeps the inner loop free of checks.
+  if (coef.size() < n) fail_index_out_of_bounds(coef.size(), std::max(r, coef.size()), where);
+  cols.assign(idx.begin() + static_cast<std::ptrdiff_t>(r), idx.end());
+  coefs.resize(n - r);
+  const float* a = coef.data();
+  float* out = coefs.data();
+  const float a_r = a[r];
+  out[0] = diagonal(a_r);
+  const float twice = a_r + a_r;
+  for (std::size_t j = r + 1; j < n; ++j) out[j - r] = twice * a[j];
+}
+
+/// a * a: the diagonal of the plain square.
+struct SquareDiagonal {
+  float operator()(float a) const { return a * a; }
+};
+
+}  // namespace vf

@@ -1,0 +1,69 @@
+#pragma once
+// Worker threads started for one call (the parallel square, the product of
+// two Lin). A worker never lets an exception escape: it hands its outcome
+// back through a one-shot channel (std::promise / std::future), and the
+// calling thread turns a failed outcome into the failed-result failure.
+
+#include <exception>
+#include <future>
+#include <source_location>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "core/failure.hpp"
+
+namespace vf {
+
+/// Starts a thread running fn(), or fails with "failed to spawn thread".
+template <class Thread = std::thread, class Fn>
+Thread spawn_thread(Fn&& fn) {
+  try {
+    return Thread(std::forward<Fn>(fn));
+  } catch (const std::system_error&) {
+    throw NativeError("failed to spawn thread");
+  }
+}
+
+/// Runs work() on the current (worker) thread and sends what it returns, or
+/// what it threw, on `channel`.
+template <class T, class Work>
+void run_and_send(std::promise<T>& channel, Work&& work) noexcept {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      work();
+      channel.set_value();
+    } else {
+      channel.set_value(work());
+    }
+  } catch (...) {
+    try {
+      channel.set_exception(std::current_exception());
+    } catch (...) {
+      // The channel is already satisfied or gone: the receiver sees a broken
+      // promise, which fails the call all the same.
+    }
+  }
+}
+
+/// Receives a worker's outcome. A worker's failure, or a channel that closed
+/// without a message, becomes the failed-result failure with the worker's
+/// own message as its description.
+template <class T>
+T receive(std::future<T>& channel,
+          std::source_location where = std::source_location::current()) {
+  try {
+    return channel.get();
+  } catch (const std::exception& error) {
+    fail_result(error.what(), where);
+  } catch (...) {
+    fail_result("worker thread failed", where);
+  }
+}
+
+/// Names the current thread for the failure report (at most 15 characters).
+void name_this_thread(const char* name) noexcept;
+
+}  // namespace vf
