@@ -10,5 +10,6 @@ namespace vf::py {
 extern PyMethodDef pow_lin_parallel_def;
 extern PyMethodDef pow_lin_def;
 extern PyMethodDef pow_cond_bin_def;
+extern PyMethodDef quad_todict_def;
 
 }  // namespace vf::py

@@ -19,6 +19,7 @@ PyMethodDef* const kFunctions[] = {
     &pow_lin_parallel_def,
     &pow_lin_def,
     &pow_cond_bin_def,
+    &quad_todict_def,
 };
 
 PyModuleDef module_def = {

@@ -1,0 +1,28 @@
+// Entry point of the dict export.
+
+#include "binding/arguments.hpp"
+#include "binding/function_def.hpp"
+#include "binding/pair_dict.hpp"
+#include "lib/functions.hpp"
+#include "qubo/todict.hpp"
+#include "types/quad_object.hpp"
+
+namespace vf::py {
+namespace {
+
+PyObject* quad_todict(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    static constexpr Signature<2> kSignature{"quad_todict()", {"qubo", "binindex_index"}};
+    const Arguments bound(kSignature, args, nargs, kwnames);
+    const auto qubo = bound.object<QuadObject>(0);
+    const auto binindex_index = bound.index_table(1);
+    return pair_dict(vf::quad_todict(qubo.value(), binindex_index));
+  });
+}
+
+}  // namespace
+
+PyMethodDef quad_todict_def =
+    fastcall_def("quad_todict", quad_todict, "quad_todict(qubo, binindex_index)\n--\n\n");
+
+}  // namespace vf::py

@@ -1,0 +1,49 @@
+#pragma once
+// Export of a form over binary indices as (name, name) -> coefficient pairs.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/quad.hpp"
+
+namespace vf {
+
+/// The name of a binary index: the first two numbers of its binindex_index
+/// entry.
+struct BinaryName {
+  std::uint64_t first;
+  std::uint64_t second;
+  friend auto operator<=>(const BinaryName&, const BinaryName&) = default;
+};
+
+/// The distinct entries of a form keyed by pairs of names, in ascending key
+/// order. Names are held once each, by rank: `names` is strictly ascending,
+/// and a key is (row rank << 32) | column rank, so comparing keys as
+/// integers compares the pairs of names lexicographically.
+struct NamedEntries {
+  std::vector<BinaryName> names;
+  std::vector<std::uint64_t> keys;  // strictly ascending
+  std::vector<float> values;        // beside keys
+
+  static std::uint32_t row_rank(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32); }
+  static std::uint32_t column_rank(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
+};
+
+/// The entries of `qubo` keyed by (name of row binary index, name of column
+/// binary index). Row i pairs its columns with its coefficients position by
+/// position up to the shorter of the two lists. Of equal keys the latest in
+/// row-major order wins; nothing is added, filtered or folded.
+///
+/// Keys and coefficients are gathered per row on the global pool. Fails with
+/// the index-out-of-range failure, whichever row it happens in, for: fewer
+/// column or coefficient lists than rows; a binary index of a row that has
+/// columns, or of a column, not below binindex_index.size(); such an index
+/// whose entry holds fewer than two numbers. Empty rows are not looked up.
+/// The failure reported is the first one met by visiting all rows for their
+/// keys and then all rows for their coefficients, so it does not depend on
+/// how the pool split the work.
+NamedEntries quad_todict(const Quad& qubo,
+                         const std::vector<std::vector<std::uint64_t>>& binindex_index);
+
+}  // namespace vf
