@@ -19,6 +19,14 @@ PyMethodDef* const kFunctions[] = {
     &pow_lin_parallel_def,
     &pow_lin_def,
     &pow_cond_bin_def,
+    &obj_bin_def,
+    &where_list_def,
+    &times_coef_list_def,
+    &times_lin_def,
+    &times_coef_list_list_def,
+    &times_quad_def,
+    &add_lin_def,
+    &add_quad_def,
     &quad_todict_def,
 };
 

@@ -1,0 +1,76 @@
+#include "arith/add_lin.hpp"
+
+#include <cstddef>
+
+#include "arith/scale.hpp"
+#include "core/failure.hpp"
+
+namespace vf {
+
+Lin add_lin(const Lin& lin, const Lin& lin_, float a, float a_) {
+  if (a == 0.0f && a_ == 0.0f) return Lin{};
+  if (a == 0.0f) return times_lin(a_, lin_);
+  if (a_ == 0.0f) return times_lin(a, lin);
+  return add_lin_merge(lin.index_list, lin.coef_list, lin_.index_list, lin_.coef_list, a, a_);
+}
+
+// Merges forward into a new result instead of inserting into a copy of
+// `index`: same entries, same order, one pass even for interleaved inputs.
+// Read as the in-place walk, the result built so far is the head of the
+// working copy and index[p..] its rest; so when coef[p] is missing, the
+// working copy's coefficients end exactly at the result's length.
+Lin add_lin_merge(std::span<const std::uint64_t> index, std::span<const float> coef,
+                  std::span<const std::uint64_t> index_, std::span<const float> coef_,
+                  float a, float a_) {
+  const std::size_t n = index.size(), n_ = index_.size();
+  Lin out;
+  out.index_list.reserve(n + n_);
+  out.coef_list.reserve(n + n_);
+  auto& out_index = out.index_list;
+  auto& out_coef = out.coef_list;
+
+  auto own = [&](std::size_t p) {
+    if (p >= coef.size()) fail_index_out_of_bounds(out_coef.size(), out_coef.size(),
+                                                   std::source_location::current());
+    return coef[p];
+  };
+  auto other = [&](std::size_t j) {
+    check_index(coef_.size(), j);
+    return coef_[j];
+  };
+
+  std::size_t p = 0, j = 0;
+  while (p < n && j < n_) {
+    const std::uint64_t x = index[p], y = index_[j];
+    if (x == y) {
+      const float scaled = own(p) * a;
+      const float scaled_ = other(j) * a_;
+      const float sum = scaled + scaled_;
+      if (sum != 0.0f) {
+        out_index.push_back(x);
+        out_coef.push_back(sum);
+      }
+      ++p;
+      ++j;
+    } else if (x < y) {
+      out_coef.push_back(own(p) * a);
+      out_index.push_back(x);
+      ++p;
+    } else {
+      out_coef.push_back(other(j) * a_);
+      out_index.push_back(y);
+      ++j;
+    }
+  }
+  for (; p < n; ++p) {
+    out_coef.push_back(own(p) * a);
+    out_index.push_back(index[p]);
+  }
+  for (; j < n_; ++j) {
+    out_coef.push_back(other(j) * a_);
+    out_index.push_back(index_[j]);
+  }
+  return out;
+}
+
+}  // namespace vf

@@ -1,0 +1,76 @@
+#include "arith/add_quad.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+
+#include "arith/add_lin.hpp"
+#include "arith/scale.hpp"
+#include "core/failure.hpp"
+
+namespace vf {
+
+// Merges forward into a new result instead of inserting rows into a copy of
+// `quad`: same rows, same order, one pass. Read as the in-place walk, the
+// result built so far is the head of the working copy and quad's rows from
+// p on its rest. Every turn puts a coefficient row into the result, so
+// out.coef_list_list always has one row per result row; a column row is
+// skipped for a row of `quad` that has none (nothing reads it), after which
+// the working copy's column rows end where out.index_list_list ends.
+Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_) {
+  const std::size_t n = quad.index_list.size(), n_ = quad_.index_list.size();
+  if ((n == 0 && n_ == 0) || (a == 0.0f && a_ == 0.0f)) return Quad{};
+  if (n == 0 || a == 0.0f) return times_quad(a_, quad_);
+  if (n_ == 0 || a_ == 0.0f) return times_quad(a, quad);
+
+  Quad out;
+  out.index_list.reserve(n + n_);
+  out.index_list_list.reserve(n + n_);
+  out.coef_list_list.reserve(n + n_);
+  auto& out_cols = out.index_list_list;
+  auto& out_coefs = out.coef_list_list;
+
+  // Row p of `quad`, standing at position i of the working copy.
+  auto own = [&](const auto& rows, const auto& out_rows, std::size_t p, std::size_t i,
+                 std::source_location where = std::source_location::current()) -> const auto& {
+    if (p >= rows.size()) fail_index_out_of_bounds(out_rows.size(), i, where);
+    return rows[p];
+  };
+
+  std::size_t p = 0, j = 0;
+  while (p < n || j < n_) {
+    const std::size_t i = out.index_list.size();
+    if (p < n && j < n_ && quad.index_list[p] == quad_.index_list[j]) {
+      const auto& cols = own(quad.index_list_list, out_cols, p, i);
+      const auto& coefs = own(quad.coef_list_list, out_coefs, p, i);
+      const auto& cols_ = at(quad_.index_list_list, j);
+      const auto& coefs_ = at(quad_.coef_list_list, j);
+      Lin row = add_lin_merge(cols, coefs, cols_, coefs_, a, a_);
+      out.index_list.push_back(quad.index_list[p]);
+      out_cols.push_back(std::move(row.index_list));
+      out_coefs.push_back(std::move(row.coef_list));
+      ++p;
+      ++j;
+    } else if (j == n_ || (p < n && quad.index_list[p] < quad_.index_list[j])) {
+      const auto& coefs = own(quad.coef_list_list, out_coefs, p, i);
+      out.index_list.push_back(quad.index_list[p]);
+      if (p < quad.index_list_list.size()) out_cols.push_back(quad.index_list_list[p]);
+      out_coefs.push_back(times_coef_list(a, coefs));
+      ++p;
+    } else {
+      const auto& cols_ = at(quad_.index_list_list, j);
+      // The column row goes in at position i of the working copy, which
+      // needs at least i column rows before it.
+      if (p >= quad.index_list_list.size() && out_cols.size() < i)
+        fail_index_out_of_bounds(out_cols.size(), i, std::source_location::current());
+      const auto& coefs_ = at(quad_.coef_list_list, j);
+      out.index_list.push_back(quad_.index_list[j]);
+      out_cols.push_back(cols_);
+      out_coefs.push_back(times_coef_list(a_, coefs_));
+      ++j;
+    }
+  }
+  return out;
+}
+
+}  // namespace vf

@@ -1,0 +1,23 @@
+#pragma once
+// Weighted sum a*quad + a_*quad_ of two quadratic forms, row by row.
+
+#include "core/quad.hpp"
+
+namespace vf {
+
+/// Shortcuts first, in this order: both forms without rows, or both weights
+/// zero, gives an empty Quad; quad without rows or a zero gives
+/// times_quad(a_, quad_); quad_ without rows or a_ zero gives
+/// times_quad(a, quad). Otherwise one ascending walk over both row index
+/// lists: a row held by both is combined by add_lin's walk (it stays, even
+/// when emptied), a row held by one is carried over scaled by its weight.
+///
+/// Rows of index_list_list / coef_list_list beyond index_list are ignored.
+/// Lists that are too short fail with the index-out-of-range failure at the
+/// first row the walk needs; a row held by `quad` only needs its
+/// coefficients alone, and keeps whatever columns `quad` has for it. A row of
+/// `quad` that is missing is reported at its position in the result being
+/// built.
+Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_);
+
+}  // namespace vf

@@ -1,0 +1,53 @@
+#include "arith/scale.hpp"
+
+#include <cstddef>
+
+#include "core/parallel.hpp"
+
+namespace vf {
+namespace {
+
+// Grains measured on the 2-core build host (benchmarks/bench_arith.py, plus
+// a native loop over 2^10..2^22 floats): a serial scale runs at about
+// 0.25 ns per float, handing a range to the pool costs a few microseconds,
+// so the pool only pays from some 32k floats on.
+constexpr std::size_t kCoefGrain = std::size_t{1} << 15;
+// Rows are scaled one per task; a row costs an allocation plus its floats,
+// so a few hundred short rows make one task.
+constexpr std::size_t kRowGrain = 256;
+
+}  // namespace
+
+std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list) {
+  const std::size_t n = coef_list.size();
+  std::vector<float> out(n);
+  const float* in = coef_list.data();
+  float* dst = out.data();
+  parallel_for_ranges(n, kCoefGrain, [in, dst, a](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) dst[k] = in[k] * a;
+  });
+  return out;
+}
+
+std::vector<std::vector<float>> times_coef_list_list(
+    float a, const std::vector<std::vector<float>>& coef_list_list) {
+  return parallel_map(coef_list_list.size(), kRowGrain,
+                      [&](std::size_t r) { return times_coef_list(a, coef_list_list[r]); });
+}
+
+Lin times_lin(float a, const Lin& lin) {
+  Lin out;
+  out.index_list = lin.index_list;
+  out.coef_list = times_coef_list(a, lin.coef_list);
+  return out;
+}
+
+Quad times_quad(float a, const Quad& quad) {
+  Quad out;
+  out.index_list = quad.index_list;
+  out.index_list_list = quad.index_list_list;
+  out.coef_list_list = times_coef_list_list(a, quad.coef_list_list);
+  return out;
+}
+
+}  // namespace vf

@@ -1,0 +1,27 @@
+#pragma once
+// Scaling of coefficients by one weight. Index lists are copied as they
+// stand (repeats, order and length mismatches included); every coefficient
+// becomes the single-precision product with the weight, nothing is dropped.
+// These cannot fail, and may be called from pool or worker threads.
+
+#include <vector>
+
+#include "core/lin.hpp"
+#include "core/quad.hpp"
+
+namespace vf {
+
+/// Element k of the result is coef_list[k] * a, in input order.
+std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list);
+
+/// Row r of the result is times_coef_list(a, coef_list_list[r]).
+std::vector<std::vector<float>> times_coef_list_list(
+    float a, const std::vector<std::vector<float>>& coef_list_list);
+
+/// lin's index_list copied, its coef_list scaled.
+Lin times_lin(float a, const Lin& lin);
+
+/// quad's index_list and index_list_list copied, its coef_list_list scaled.
+Quad times_quad(float a, const Quad& quad);
+
+}  // namespace vf
