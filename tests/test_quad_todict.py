@@ -1,0 +1,215 @@
+"""quad_todict: a form over binary indices as a dict keyed by pairs of names."""
+
+import copy
+import gc
+import random
+import re
+
+import pytest
+
+from helpers import assert_no_leak, f32, index_error, raises_native_failure
+from veltranefunc import Quad, quad_todict
+
+STR_REFUSAL = "a str cannot be converted into a vector"
+
+
+def reference(rows, cols, coefs, binindex_index):
+    """Insert every entry in row-major order into a map that overwrites, then
+    order by key. Each row pairs its columns and coefficients up to the
+    shorter list."""
+    named = {}
+    name = lambda b: tuple(binindex_index[b][:2])  # noqa: E731
+    for i, row in enumerate(rows):
+        for col, coef in zip(cols[i], coefs[i]):
+            named[(name(row), name(col))] = f32(coef)
+    return sorted(named.items())
+
+
+def quad_lists(quad):
+    return quad.index_list, quad.index_list_list, quad.coef_list_list
+
+
+@pytest.mark.parametrize(
+    "rows,cols,coefs,binindex_index,items",
+    [
+        ([], [], [], [], []),
+        (  # the binary expansion of 3x + x^2, x = 1 + b0 + 2 b1
+            [0, 1], [[0, 1], [1]], [[6.0, 4.0], [14.0]], [[0, 0], [0, 1]],
+            [(((0, 0), (0, 0)), 6.0), (((0, 0), (0, 1)), 4.0), (((0, 1), (0, 1)), 14.0)],
+        ),
+        (  # two binary indices with one name: the later entry wins
+            [0, 1], [[0, 1], [1]], [[1.0, 2.0], [3.0]], [[4, 4], [4, 4]],
+            [(((4, 4), (4, 4)), 3.0)],
+        ),
+        (  # a column repeated within a row
+            [0], [[1, 1]], [[1.0, 2.0]], [[0, 0], [0, 1]],
+            [(((0, 0), (0, 1)), 2.0)],
+        ),
+        (  # the row named (1, 0) comes first but its keys sort last
+            [0, 1], [[0, 1], [1]], [[1.0, 2.0], [3.0]], [[1, 0], [0, 5]],
+            [(((0, 5), (0, 5)), 3.0), (((1, 0), (0, 5)), 2.0), (((1, 0), (1, 0)), 1.0)],
+        ),
+        (  # names compare as unsigned 64-bit numbers
+            [0, 1], [[0], [1]], [[1.0], [2.0]], [[2**64 - 1, 0], [0, 2**63]],
+            [(((0, 2**63), (0, 2**63)), 2.0), (((2**64 - 1, 0), (2**64 - 1, 0)), 1.0)],
+        ),
+        ([0], [[0]], [[0.1]], [[3, 4]], [(((3, 4), (3, 4)), 0.10000000149011612)]),
+        (  # only the first two numbers name an index
+            [0], [[1]], [[1.0]], [[0, 1, 2], [3, 4, 5, 6]],
+            [(((0, 1), (3, 4)), 1.0)],
+        ),
+        (  # zeros are kept; (a, b) and (b, a) are two entries
+            [0, 1], [[1], [0]], [[0.0], [-0.0]], [[0, 0], [0, 1]],
+            [(((0, 0), (0, 1)), 0.0), (((0, 1), (0, 0)), -0.0)],
+        ),
+        (  # an empty row is not looked up, so its unknown index does no harm
+            [9, 0], [[], [0]], [[], [1.0]], [[0, 0]],
+            [(((0, 0), (0, 0)), 1.0)],
+        ),
+        (  # each row pairs up to its shorter list; surplus rows are not visited
+            [0, 1], [[0, 1], [1], [0]], [[1.0], [2.0, 3.0], [4.0]], [[0, 0], [0, 1]],
+            [(((0, 0), (0, 0)), 1.0), (((0, 1), (0, 1)), 2.0)],
+        ),
+    ],
+)
+def test_exported_items(rows, cols, coefs, binindex_index, items):
+    quad = Quad(rows, cols, coefs)
+    result = quad_todict(quad, binindex_index)
+    assert type(result) is dict
+    assert list(result.items()) == items  # insertion order too
+    assert [str(v) for v in result.values()] == [str(v) for _, v in items]  # sign of zero
+    assert list(result.items()) == reference(rows, cols, coefs, binindex_index)
+
+
+def test_keywords_and_signature():
+    quad = Quad([0], [[0]], [[1.0]])
+    assert quad_todict(binindex_index=[[1, 2]], qubo=quad) == {((1, 2), (1, 2)): 1.0}
+    assert quad_todict.__text_signature__ == "(qubo, binindex_index)"
+
+
+@pytest.mark.parametrize(
+    "qubo,binindex_index,error,message",
+    [
+        ([], [], TypeError, "argument 'qubo': 'list' object cannot be converted to 'Quad'"),
+        (Quad([], [], []), "ab", TypeError, f"argument 'binindex_index': {STR_REFUSAL}"),
+        (Quad([], [], []), [[-1, 0]], OverflowError, None),
+        (Quad([], [], []), None, TypeError, None),
+    ],
+)
+def test_argument_errors(qubo, binindex_index, error, message):
+    with pytest.raises(error) as info:
+        quad_todict(qubo, binindex_index)
+    if message is not None:
+        assert str(info.value) == message
+    if error is TypeError:
+        assert str(info.value).startswith(("argument 'qubo': ", "argument 'binindex_index': "))
+
+
+@pytest.mark.parametrize(
+    "rows,cols,coefs,binindex_index,length,index",
+    [
+        ([0, 1], [[0]], [[1.0], [1.0]], [[0, 0], [0, 1]], 1, 1),  # no column list for row 1
+        ([0, 1], [[0], [1]], [[1.0]], [[0, 0], [0, 1]], 1, 1),  # no coefficient list for row 1
+        ([4], [[0]], [[1.0]], [[0, 0], [0, 1]], 2, 4),  # row index without a name
+        ([0], [[0, 3]], [[1.0, 1.0]], [[0, 0], [0, 1]], 2, 3),  # column index without a name
+        ([1], [[0]], [[1.0]], [[0, 0], [7]], 1, 1),  # row name of one number
+        ([0], [[1]], [[1.0]], [[0, 0], []], 0, 0),  # column name of no number
+        ([0], [[0, 5]], [[1.0]], [[0, 0]], 1, 5),  # an unpaired column is still looked up
+        # keys of every row are checked before any coefficient list
+        ([0, 1, 2], [[0], [1], [9]], [[1.0]], [[0, 0], [0, 1], [0, 2]], 3, 9),
+        # the first failure in row-major order is reported
+        ([0, 1], [[0, 7], [8]], [[1.0, 1.0], [1.0]], [[0, 0], [0, 1]], 2, 7),
+    ],
+)
+def test_native_failures(rows, cols, coefs, binindex_index, length, index):
+    quad = Quad(rows, cols, coefs)
+    names = copy.deepcopy(binindex_index)
+    with raises_native_failure(index_error(length, index)):
+        quad_todict(quad, names)
+    assert quad_lists(quad) == (rows, cols, coefs)
+    assert names == binindex_index
+
+
+def large_quad(n_rows, n_cols, bad=()):
+    """n_rows rows of n_cols ascending columns; `bad` maps a row to the
+    column index placed at its end."""
+    cols = [list(range(n_cols)) for _ in range(n_rows)]
+    for row, col in bad:
+        cols[row][-1] = col
+    coefs = [[float(j) for j in range(n_cols)] for _ in range(n_rows)]
+    return Quad(list(range(n_rows)), cols, coefs)
+
+
+# 64 x 1024 entries is well above the amount of work the pool hands out at a time.
+@pytest.mark.parametrize(
+    "bad,index",
+    [
+        ([(60, 5000)], 5000),
+        ([(60, 6000), (3, 7000), (40, 8000)], 7000),  # the earliest row's, however scheduled
+    ],
+)
+def test_failure_on_a_pool_thread_fails_the_whole_call(bad, index):
+    quad = large_quad(64, 1024, bad)
+    names = [[0, b] for b in range(1024)]
+    for _ in range(3):
+        with raises_native_failure(index_error(1024, index)):
+            quad_todict(quad, names)
+
+
+def test_large_unordered_form_matches_the_ordered_map():
+    rng = random.Random(7)
+    n_names = 300
+    binindex_index = [[rng.randrange(40), rng.randrange(40), rng.randrange(9)] for _ in range(n_names)]
+    rows = rng.sample(range(n_names), 50)  # not ascending
+    cols = [[rng.randrange(n_names) for _ in range(rng.randrange(300, 700))] for _ in rows]
+    coefs = [[rng.uniform(-5, 5) for _ in row] for row in cols]
+    coefs[3] = coefs[3][:-10]  # a short coefficient list
+    result = quad_todict(Quad(rows, cols, coefs), binindex_index)
+    assert list(result.items()) == reference(rows, cols, coefs, binindex_index)
+    assert list(result) == sorted(result)
+
+
+def test_large_ordered_form_keeps_every_entry():
+    quad = large_quad(64, 1024)
+    names = [[b // 10, b % 10] for b in range(1024)]  # ascending, as binary layouts are named
+    result = quad_todict(quad, names)
+    assert len(result) == 64 * 1024
+    assert list(result) == sorted(result)
+    assert result[((6, 3), (102, 3))] == 1023.0
+    # one tuple per name, shared by every key that uses it
+    keys = list(result)
+    assert keys[0][0] is keys[1][0] is keys[1024][1]
+
+
+@pytest.mark.parametrize("enabled", [True, False])
+def test_collector_state_is_given_back(enabled):
+    was = gc.isenabled()
+    try:
+        gc.enable() if enabled else gc.disable()
+        result = quad_todict(large_quad(4, 300), [[0, b] for b in range(300)])
+        assert gc.isenabled() is enabled
+        assert len(result) == 1200
+        with raises_native_failure(index_error(1, 1)):
+            quad_todict(Quad([0], [[1]], [[1.0]]), [[0, 0]])
+        assert gc.isenabled() is enabled
+        with pytest.raises(TypeError):
+            quad_todict(Quad([], [], []), "x")
+        assert gc.isenabled() is enabled
+    finally:
+        gc.enable() if was else gc.disable()
+
+
+def test_result_holds_nothing_the_collector_must_track():
+    result = quad_todict(Quad([0], [[0, 1]], [[1.0, 2.0]]), [[0, 0], [0, 1]])
+    # the keys are untracked, as the collector would leave them, and the
+    # result is equal to one built in Python
+    assert not any(gc.is_tracked(key) for key in result)
+    assert result == {((0, 0), (0, 0)): 1.0, ((0, 0), (0, 1)): 2.0}
+
+
+def test_no_leak():
+    quad = Quad([0, 1], [[0, 1], [1]], [[1.0, 2.0], [3.0]])
+    names = [[0, 0], [0, 2**70 % 2**64]]
+    bad = Quad([0, 1], [[0, 1], [2]], [[1.0, 2.0], [3.0]])
+    assert_no_leak(lambda: quad_todict(quad, names), quad, names)
+    assert_no_leak(lambda: quad_todict(bad, names), bad, names)
