@@ -1,7 +1,6 @@
 #include "binding/convert.hpp"
 
-#include <new>
-#include <stdexcept>
+#include <algorithm>
 #include <string>
 
 #include "binding/errors.hpp"
@@ -10,6 +9,7 @@ namespace vf::py {
 namespace {
 
 constexpr const char* kStrRefusal = "a str cannot be converted into a vector";
+constexpr std::size_t kMaxReserveHint = std::size_t{1} << 24;
 
 std::uint64_t long_to_index(PyObject* integer) {
   const unsigned long long value = PyLong_AsUnsignedLongLong(integer);
@@ -39,18 +39,13 @@ std::vector<Item> to_vector(PyObject* object, ConvertItem convert_item) {
     return out;
   }
 
+  // A __len__ is only a hint: it may report far more than the sequence
+  // yields. Beyond kMaxReserveHint items the vector grows as items arrive.
   const Py_ssize_t reported = PySequence_Size(object);
-  if (reported < 0) {
+  if (reported < 0)
     PyErr_Clear();
-  } else {
-    // A __len__ may report more than the sequence holds; if that much cannot
-    // be reserved, the vector grows as items arrive instead.
-    try {
-      out.reserve(static_cast<std::size_t>(reported));
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-  }
+  else
+    out.reserve(std::min(static_cast<std::size_t>(reported), kMaxReserveHint));
   OwnedRef iterator = require(PyObject_GetIter(object));
   while (OwnedRef item = OwnedRef::steal(PyIter_Next(iterator.get())))
     out.push_back(convert_item(item.get()));
