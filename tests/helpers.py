@@ -98,3 +98,19 @@ def assert_no_leak(call, *inputs, repeat=3000, slack=8 << 20):
     gc.collect()
     assert rss_bytes() - before < slack
     assert [sys.getrefcount(o) for o in inputs] == refs
+
+
+class Touch:
+    """A number whose conversion (__index__ or __float__) runs `action`
+    first: Python code that runs in the middle of a call."""
+
+    def __init__(self, action, value=1):
+        self.action, self.value = action, value
+
+    def __index__(self):
+        self.action()
+        return self.value
+
+    def __float__(self):
+        self.action()
+        return float(self.value)

@@ -6,7 +6,7 @@ import re
 import pytest
 
 import veltranefunc as vf
-from helpers import raises_native_failure
+from helpers import Touch, raises_native_failure
 
 STR_REFUSAL = "a str cannot be converted into a vector"
 
@@ -345,21 +345,6 @@ def test_native_failure_writes_a_one_line_report(capfd):
     assert "'main'" in err[0]
     assert re.search(r"src/\S+\.(cpp|hpp):\d+", err[0])
     assert err[0].endswith("index out of bounds: the len is 1 but the index is 1")
-
-
-class Touch:
-    """A number whose conversion runs `action` first."""
-
-    def __init__(self, action, value=1):
-        self.action, self.value = action, value
-
-    def __index__(self):
-        self.action()
-        return self.value
-
-    def __float__(self):
-        self.action()
-        return float(self.value)
 
 
 def write_lin(lin):

@@ -4,7 +4,7 @@ import re
 
 import pytest
 
-from helpers import assert_no_leak
+from helpers import Touch, assert_no_leak
 from veltranefunc import Lin, Quad, pow_lin
 
 STR_REFUSAL = "a str cannot be converted into a vector"
@@ -95,21 +95,6 @@ def test_setter_failures_leave_the_object_unchanged(attribute):
     with pytest.raises(AttributeError, match="^can't delete attribute$"):
         delattr(lin, attribute)
     assert (lin.index_list, lin.coef_list) == ([1], [1.0])
-
-
-class Touch:
-    """A number whose conversion runs `action` first."""
-
-    def __init__(self, action, value=1):
-        self.action, self.value = action, value
-
-    def __index__(self):
-        self.action()
-        return self.value
-
-    def __float__(self):
-        self.action()
-        return float(self.value)
 
 
 def test_append_holds_the_object_while_converting():
