@@ -32,7 +32,7 @@ void untrack(PyObject* tuple) noexcept { PyObject_GC_UnTrack(tuple); }
 class NameTuples {
  public:
   explicit NameTuples(const std::vector<BinaryName>& names)
-      : names_(names), tuples_(names.size(), nullptr) {}
+      : names_(names), tuples_(names.size(), nullptr), hashes_(names.size(), -1) {}
   NameTuples(const NameTuples&) = delete;
   NameTuples& operator=(const NameTuples&) = delete;
   ~NameTuples() {
@@ -42,9 +42,17 @@ class NameTuples {
   /// Borrowed; lives as long as this table.
   PyObject* get(std::uint32_t rank) {
     PyObject*& slot = tuples_[rank];
-    if (slot == nullptr) slot = make(names_[rank]).release();
+    if (slot == nullptr) {
+      OwnedRef tuple = make(names_[rank]);
+      const Py_hash_t hash = PyObject_Hash(tuple.get());
+      if (hash == -1) throw PythonErrorSet{};
+      hashes_[rank] = hash;
+      slot = tuple.release();
+    }
     return slot;
   }
+  /// The hash of get(rank), which must have been called.
+  Py_hash_t hash(std::uint32_t rank) const { return hashes_[rank]; }
 
  private:
   static OwnedRef make(const BinaryName& name) {
@@ -59,7 +67,27 @@ class NameTuples {
 
   const std::vector<BinaryName>& names_;
   std::vector<PyObject*> tuples_;
+  std::vector<Py_hash_t> hashes_;
 };
+
+/// hash((a, b)) from hash(a) and hash(b): the interpreter's tuple hash
+/// (xxHash lanes) for two items. Saves hashing both names again for every
+/// key; pair_dict checks it against the interpreter before relying on it.
+Py_hash_t pair_hash(Py_hash_t first, Py_hash_t second) noexcept {
+  static_assert(sizeof(Py_uhash_t) == 8);
+  constexpr Py_uhash_t kPrime1 = 11400714785074694791ULL;
+  constexpr Py_uhash_t kPrime2 = 14029467366897019727ULL;
+  constexpr Py_uhash_t kPrime5 = 2870177450012600261ULL;
+  Py_uhash_t acc = kPrime5;
+  for (const Py_uhash_t lane : {static_cast<Py_uhash_t>(first), static_cast<Py_uhash_t>(second)}) {
+    acc += lane * kPrime2;
+    acc = (acc << 31) | (acc >> 33);
+    acc *= kPrime1;
+  }
+  acc += Py_uhash_t{2} ^ (kPrime5 ^ 3527539UL);
+  if (acc == static_cast<Py_uhash_t>(-1)) return 1546275796;
+  return static_cast<Py_hash_t>(acc);
+}
 
 OwnedRef key_of(PyObject* row, PyObject* column) {
   OwnedRef key = require(PyTuple_New(2));
@@ -75,12 +103,19 @@ OwnedRef pair_dict(const NamedEntries& entries) {
   const CollectorPause pause;
   NameTuples names(entries.names);
   OwnedRef dict = require(PyDict_New());
+  // Trust pair_hash only once the interpreter agrees on the first key.
+  bool known_hash = true;
   for (std::size_t k = 0; k < entries.keys.size(); ++k) {
-    const std::uint64_t packed = entries.keys[k];
-    OwnedRef key = key_of(names.get(NamedEntries::row_rank(packed)),
-                          names.get(NamedEntries::column_rank(packed)));
+    const std::uint32_t row = NamedEntries::row_rank(entries.keys[k]);
+    const std::uint32_t column = NamedEntries::column_rank(entries.keys[k]);
+    OwnedRef key = key_of(names.get(row), names.get(column));
     OwnedRef value = require(PyFloat_FromDouble(static_cast<double>(entries.values[k])));
-    require(PyDict_SetItem(dict.get(), key.get(), value.get()));
+    const Py_hash_t hash = pair_hash(names.hash(row), names.hash(column));
+    if (k == 0) known_hash = PyObject_Hash(key.get()) == hash;
+    if (known_hash)
+      require(_PyDict_SetItem_KnownHash(dict.get(), key.get(), value.get(), hash));
+    else
+      require(PyDict_SetItem(dict.get(), key.get(), value.get()));
   }
   return dict;
 }
