@@ -12,6 +12,7 @@ extern PyMethodDef pow_lin_def;
 extern PyMethodDef pow_cond_bin_def;
 extern PyMethodDef obj_bin_def;
 extern PyMethodDef where_list_def;
+extern PyMethodDef prod_lin_def;
 extern PyMethodDef times_coef_list_def;
 extern PyMethodDef times_lin_def;
 extern PyMethodDef times_coef_list_list_def;

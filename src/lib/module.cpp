@@ -21,6 +21,7 @@ PyMethodDef* const kFunctions[] = {
     &pow_cond_bin_def,
     &obj_bin_def,
     &where_list_def,
+    &prod_lin_def,
     &times_coef_list_def,
     &times_lin_def,
     &times_coef_list_list_def,

@@ -3,6 +3,7 @@
 #include "binding/arguments.hpp"
 #include "binding/function_def.hpp"
 #include "lib/functions.hpp"
+#include "products/prod_lin.hpp"
 #include "products/square.hpp"
 #include "products/square_parallel.hpp"
 #include "types/lin_object.hpp"
@@ -40,6 +41,16 @@ PyObject* pow_cond_bin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
   });
 }
 
+PyObject* prod_lin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guard([&] {
+    static constexpr Signature<2> kSignature{"prod_lin()", {"lin", "lin_"}};
+    const Arguments bound(kSignature, args, nargs, kwnames);
+    const auto lin = bound.object<LinObject>(0);
+    const auto lin_ = bound.object<LinObject>(1);
+    return create_object<QuadObject>(vf::prod_lin(lin.value(), lin_.value()));
+  });
+}
+
 }  // namespace
 
 PyMethodDef pow_lin_parallel_def =
@@ -47,5 +58,6 @@ PyMethodDef pow_lin_parallel_def =
 PyMethodDef pow_lin_def = fastcall_def("pow_lin", pow_lin, "pow_lin(lin)\n--\n\n");
 PyMethodDef pow_cond_bin_def =
     fastcall_def("pow_cond_bin", pow_cond_bin, "pow_cond_bin(lin, c)\n--\n\n");
+PyMethodDef prod_lin_def = fastcall_def("prod_lin", prod_lin, "prod_lin(lin, lin_)\n--\n\n");
 
 }  // namespace vf::py

@@ -28,8 +28,10 @@ static_assert(square_pairs_of_worker(7, 1, 0) == 3 && square_pair_of_worker(1, 0
 
 namespace {
 
+// One cache line per row: the lines move between the calling thread and
+// the worker that fills the row, so a row must not straddle two of them.
 template <class T>
-struct LockedRow {
+struct alignas(64) LockedRow {
   std::mutex mutex;
   std::vector<T> list;
 };
@@ -142,6 +144,13 @@ Quad pow_lin_parallel(const Lin& lin) {
   auto coef = std::make_shared<const std::vector<float>>(lin.coef_list);
   auto index_rows = std::make_shared<RowTable<std::uint64_t>>(n);
   auto coef_rows = std::make_shared<RowTable<float>>(n);
+  // Every row is allocated here, at its final size, before any worker runs:
+  // memory that worker threads allocate lands in their own malloc arenas,
+  // which are trimmed and faulted in afresh on every call.
+  for (std::size_t r = 0; r < n; ++r) {
+    (*index_rows)[r].list.reserve(n - r);
+    (*coef_rows)[r].list.reserve(n - r);
+  }
   const std::size_t workers = square_worker_count(n, configured_processors());
 
   if (n % 2 == 1) fill_locked_row(*idx, *coef, *index_rows, *coef_rows, n / 2);

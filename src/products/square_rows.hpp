@@ -8,12 +8,42 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <source_location>
 #include <vector>
 
 #include "core/failure.hpp"
 
 namespace vf {
+
+/// The cross coefficients (a[r] + a[r]) * a[j] as a forward range, so that
+/// a row is written in one pass, without zero-filling it first.
+class CrossTerms {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = float;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const float*;
+  using reference = float;
+
+  CrossTerms() = default;
+  CrossTerms(const float* a, float twice) : a_(a), twice_(twice) {}
+  float operator*() const { return twice_ * *a_; }
+  CrossTerms& operator++() {
+    ++a_;
+    return *this;
+  }
+  CrossTerms operator++(int) {
+    CrossTerms before = *this;
+    ++a_;
+    return before;
+  }
+  friend bool operator==(const CrossTerms& x, const CrossTerms& y) { return x.a_ == y.a_; }
+
+ private:
+  const float* a_ = nullptr;
+  float twice_ = 0.0f;
+};
 
 /// Fills row r (r < idx.size()) into cols and coefs, replacing what they held.
 /// The row reads a[r] ... a[n-1]; when coef is shorter than that, it fails
@@ -28,13 +58,13 @@ void fill_square_row(const std::vector<std::uint64_t>& idx, const std::vector<fl
   // One bounds test up front keeps the inner loop free of checks.
   if (coef.size() < n) fail_index_out_of_bounds(coef.size(), std::max(r, coef.size()), where);
   cols.assign(idx.begin() + static_cast<std::ptrdiff_t>(r), idx.end());
-  coefs.resize(n - r);
   const float* a = coef.data();
-  float* out = coefs.data();
   const float a_r = a[r];
-  out[0] = diagonal(a_r);
   const float twice = a_r + a_r;
-  for (std::size_t j = r + 1; j < n; ++j) out[j - r] = twice * a[j];
+  coefs.clear();
+  coefs.reserve(n - r);
+  coefs.push_back(diagonal(a_r));
+  coefs.insert(coefs.end(), CrossTerms(a + r + 1, twice), CrossTerms(a + n, twice));
 }
 
 /// a * a: the diagonal of the plain square.
