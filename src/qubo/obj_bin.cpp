@@ -90,8 +90,9 @@ class Expansion {
   float offset(std::uint64_t v) const { return at(at(variable_range_, v), 0); }
 
   /// Appends v's run: one row per digit, holding its own binary index with
-  /// 0.0, then with `pairs` the columns of the higher digits, also 0.0.
-  std::size_t begin_run(std::uint64_t v, const Digits& dv, bool pairs) {
+  /// 0.0, then with `pairs` the columns of the higher digits, also 0.0; room
+  /// is made for `more` columns after them.
+  std::size_t begin_run(std::uint64_t v, const Digits& dv, bool pairs, std::size_t more = 0) {
     const std::size_t n = dv.size();
     const std::size_t start = out_.index_list.size();
     reserve_more(out_.index_list, n);
@@ -101,9 +102,11 @@ class Expansion {
       out_.index_list.push_back(dv.first + d);
       const std::size_t width = pairs ? n - d : 1;
       auto& cols = out_.index_list_list.emplace_back();
-      cols.reserve(width);
+      cols.reserve(width + more);
       for (std::size_t e = d; e < d + width; ++e) cols.push_back(dv.first + e);
-      out_.coef_list_list.emplace_back(width, 0.0f);
+      auto& coefs = out_.coef_list_list.emplace_back();
+      coefs.reserve(width + more);
+      coefs.resize(width, 0.0f);
     }
     state_[v].first_row = start;
     return start;
@@ -156,8 +159,13 @@ class Expansion {
     // The digit pairs of a diagonal entry come right after the first column,
     // wherever the entry stands in the row, so that off-diagonal blocks sit
     // at one offset in every digit row.
-    const bool has_diagonal = std::find(cols.begin(), cols.end(), r) != cols.end();
-    const std::size_t start = begin_run(r, dr, has_diagonal);
+    bool has_diagonal = false;
+    std::size_t cross_width = 0;  // a hint only: bad numbers fail below, in order
+    for (const std::uint64_t c : cols) {
+      if (c == r) has_diagonal = true;
+      else if (c < variable_A_.size()) cross_width += variable_A_[c].size();
+    }
+    const std::size_t start = begin_run(r, dr, has_diagonal, cross_width);
     if (joint) {
       for (std::size_t d = 0; d < n; ++d) out_.coef_list_list[start + d][0] = L * dr[d];
     }
