@@ -81,15 +81,25 @@ def result_bytes(quad):
     return 8 * len(quad.index_list) + 12 * entries
 
 
-def peak_growth(name):
-    """Run in a subprocess: peak RSS growth of one call over its result size."""
-    import resource
+def peak_rss():
+    """The process's peak RSS in bytes (VmHWM)."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError("no VmHWM")
 
+
+def peak_growth(name):
+    """Run in a subprocess: peak RSS growth of one call over its result size.
+    The peak is reset first: a child inherits its parent's ru_maxrss."""
     fn = calls()[name]
     gc.collect()
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+    with open("/proc/self/clear_refs", "w") as clear_refs:
+        clear_refs.write("5")  # resets the peak to the current RSS
+    before = peak_rss()
     result = fn()
-    after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+    after = peak_rss()
     size = result.nbytes if isinstance(result, np.ndarray) else result_bytes(result)
     return {"growth": after - before, "result": size}
 
