@@ -40,6 +40,42 @@ Lin add_lin_merge(std::span<const std::uint64_t> index, std::span<const float> c
   };
 
   std::size_t p = 0, j = 0;
+  if (coef.size() >= n && coef_.size() >= n_) {
+    // Every coefficient is there (the usual case): no checks, and the result
+    // is written through plain pointers into its final capacity (push_back
+    // kept the loop's state in memory, about half again as slow). A
+    // branch-free choice between x and y measured slower on interleaved
+    // inputs, where the branches are well predicted, and no faster on random
+    // rows.
+    out_index.resize(n + n_);
+    out_coef.resize(n + n_);
+    const std::uint64_t* const x_at = index.data();
+    const std::uint64_t* const y_at = index_.data();
+    const float* const c_at = coef.data();
+    const float* const c_at_ = coef_.data();
+    std::uint64_t* const index_to = out_index.data();
+    float* const coef_to = out_coef.data();
+    std::size_t k = 0;
+    while (p < n && j < n_) {
+      const std::uint64_t x = x_at[p], y = y_at[j];
+      if (x < y) {
+        index_to[k] = x;
+        coef_to[k++] = c_at[p++] * a;
+      } else if (y < x) {
+        index_to[k] = y;
+        coef_to[k++] = c_at_[j++] * a_;
+      } else {
+        const float scaled = c_at[p++] * a;
+        const float scaled_ = c_at_[j++] * a_;
+        const float sum = scaled + scaled_;
+        index_to[k] = x;
+        coef_to[k] = sum;
+        k += sum != 0.0f;
+      }
+    }
+    out_index.resize(k);
+    out_coef.resize(k);
+  }
   while (p < n && j < n_) {
     const std::uint64_t x = index[p], y = index_[j];
     if (x == y) {
