@@ -7,7 +7,9 @@ N * (28 + 4 * 49) result entries.
 
 Prints result entries per second for N = 1000, and the time for N = 2000
 (twice the variables and cross terms) over the time for N = 1000: a one-pass
-expansion gives about 2.0.
+expansion gives about 2.0; somewhat more once the result (about 2.7 MB of
+coefficients and indices at N = 1000) outgrows the caches, and the timing
+includes freeing the result.
 
 Run: PYTHONPATH=<build dir> python benchmarks/bench_obj_bin.py
 """

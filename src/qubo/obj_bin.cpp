@@ -159,11 +159,18 @@ class Expansion {
     // The digit pairs of a diagonal entry come right after the first column,
     // wherever the entry stands in the row, so that off-diagonal blocks sit
     // at one offset in every digit row.
+    // The width of the row's blocks, to reserve: exact for ascending columns;
+    // out of order ones are left out, since a repeated column adds no block.
+    // A hint only: bad numbers fail below, in order.
     bool has_diagonal = false;
-    std::size_t cross_width = 0;  // a hint only: bad numbers fail below, in order
-    for (const std::uint64_t c : cols) {
-      if (c == r) has_diagonal = true;
-      else if (c < variable_A_.size()) cross_width += variable_A_[c].size();
+    std::size_t cross_width = 0;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+      const std::uint64_t c = cols[k];
+      if (c == r) {
+        has_diagonal = true;
+      } else if (c < variable_A_.size() && (k == 0 || c > cols[k - 1])) {
+        cross_width += variable_A_[c].size();
+      }
     }
     const std::size_t start = begin_run(r, dr, has_diagonal, cross_width);
     if (joint) {
