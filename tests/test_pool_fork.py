@@ -14,12 +14,12 @@ CHILD_SCRIPT = textwrap.dedent(
     import veltranefunc as vf
 
     xs = [float(k) for k in range(300_000)]       # well above the grain
-    rows = [xs[:40_000]] * 6 + [[1.0]] * 2000     # nested maps
+    rows = [xs[:70_000]] * 6 + [[1.0]] * 2000     # nested maps
     quad = vf.Quad(list(range(len(rows))), [[0]] * len(rows), rows)
 
     def parallel_work(a):
         assert vf.times_coef_list(a, xs)[-1] == a * 299_999.0
-        assert vf.times_coef_list_list(a, rows)[0][-1] == a * 39_999.0
+        assert vf.times_coef_list_list(a, rows)[0][-1] == a * 69_999.0
         assert vf.times_quad(a, quad).coef_list_list[-1] == [a]
 
     parallel_work(2.0)

@@ -43,10 +43,9 @@ Lin add_lin_merge(std::span<const std::uint64_t> index, std::span<const float> c
   if (coef.size() >= n && coef_.size() >= n_) {
     // Every coefficient is there (the usual case): no checks, and the result
     // is written through plain pointers into its final capacity (push_back
-    // kept the loop's state in memory, about half again as slow). A
-    // branch-free choice between x and y measured slower on interleaved
-    // inputs, where the branches are well predicted, and no faster on random
-    // rows.
+    // kept the loop's state in memory, about half again as slow). Plain
+    // branches measured faster than a branch-free choice between x and y,
+    // on interleaved indices and on random rows alike.
     out_index.resize(n + n_);
     out_coef.resize(n + n_);
     const std::uint64_t* const x_at = index.data();

@@ -7,13 +7,14 @@
 namespace vf {
 namespace {
 
-// Grains measured on the 2-core build host (benchmarks/bench_arith.py, plus
-// a native loop over 2^10..2^22 floats): a serial scale runs at about
-// 0.25 ns per float, handing a range to the pool costs a few microseconds,
-// so the pool only pays from some 32k floats on.
-constexpr std::size_t kCoefGrain = std::size_t{1} << 15;
-// Rows are scaled one per task; a row costs an allocation plus its floats,
-// so a few hundred short rows make one task.
+// Grains measured on the 2-core build host with a native loop over 2^10 to
+// 2^22 floats: a serial scale costs 0.1-0.2 ns per float, a range handed to
+// the pool about 1 us, and with the other core busy the pool only caught up
+// with the serial loop from some 256k floats on. Ranges of 32k-64k floats
+// (3-6 us of work) keep the hand-off cost small wherever a core is free.
+constexpr std::size_t kCoefGrain = std::size_t{1} << 16;
+// Rows are mapped one per call of times_coef_list; a short row costs an
+// allocation plus its floats (30-100 ns), so a few hundred make one range.
 constexpr std::size_t kRowGrain = 256;
 
 }  // namespace
