@@ -138,7 +138,9 @@ std::vector<std::vector<T>> move_out(RowTable<T>& rows) {
 
 }  // namespace
 
-Quad pow_lin_parallel(const Lin& lin) {
+Quad pow_lin_parallel(const Lin& lin) { return pow_lin_parallel(lin, configured_processors()); }
+
+Quad pow_lin_parallel(const Lin& lin, long processors) {
   const std::size_t n = lin.index_list.size();
   auto idx = std::make_shared<std::vector<std::uint64_t>>(lin.index_list);
   auto coef = std::make_shared<const std::vector<float>>(lin.coef_list);
@@ -151,7 +153,7 @@ Quad pow_lin_parallel(const Lin& lin) {
     (*index_rows)[r].list.reserve(n - r);
     (*coef_rows)[r].list.reserve(n - r);
   }
-  const std::size_t workers = square_worker_count(n, configured_processors());
+  const std::size_t workers = square_worker_count(n, processors);
 
   if (n % 2 == 1) fill_locked_row(*idx, *coef, *index_rows, *coef_rows, n / 2);
 

@@ -15,6 +15,10 @@ namespace vf {
 /// failure; the workers not yet joined then finish on their own.
 Quad pow_lin_parallel(const Lin& lin);
 
+/// The same with the processor count given instead of asked of the system,
+/// so that native tests can run any number of workers.
+Quad pow_lin_parallel(const Lin& lin, long processors);
+
 /// Worker count for n terms on a machine reporting `processors` configured
 /// processors (< 1 counts as 1): one per eight processors, at least one,
 /// never more than the n/2 row pairs, so 0 exactly when n <= 1.

@@ -1,0 +1,92 @@
+// Native checks of the parallel square with more workers than this machine's
+// processor count would give (the Python tests run whatever the host gives):
+// bit identity with the serial square for many sizes and worker counts, and
+// failing calls whose unjoined workers are detached and finish on their own.
+//
+// Build against the core library of a build directory, e.g. with sanitizers:
+//   g++ -std=c++20 -O1 -g -fsanitize=address,undefined -ffp-contract=off \
+//       -Isrc -isystem <tbb include> tests/native/square_parallel_test.cpp \
+//       <build>/libveltranefunc_core.a <libtbb.so.12> -lpthread -o /tmp/t && /tmp/t
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "core/failure.hpp"
+#include "products/square.hpp"
+#include "products/square_parallel.hpp"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+  if (!ok) {
+    ++failures;
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+  }
+}
+
+bool same_bits(const vf::Quad& x, const vf::Quad& y) {
+  if (x.index_list != y.index_list || x.index_list_list != y.index_list_list) return false;
+  if (x.coef_list_list.size() != y.coef_list_list.size()) return false;
+  for (std::size_t r = 0; r < x.coef_list_list.size(); ++r) {
+    const auto& a = x.coef_list_list[r];
+    const auto& b = y.coef_list_list[r];
+    if (a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0)
+      return false;
+  }
+  return true;
+}
+
+vf::Lin random_lin(std::mt19937& rng, std::size_t n) {
+  std::uniform_real_distribution<float> coef(-3.0f, 3.0f);
+  std::uniform_int_distribution<std::uint64_t> index(0, 3 * n + 1);
+  vf::Lin lin;
+  for (std::size_t i = 0; i < n; ++i) {
+    lin.index_list.push_back(index(rng));
+    lin.coef_list.push_back(coef(rng));
+  }
+  return lin;
+}
+
+}  // namespace
+
+int main() {
+  std::mt19937 rng(7);
+  for (long processors : {1L, 16L, 24L, 32L, 64L, 1000L}) {
+    for (std::size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 64, 100, 257}) {
+      const vf::Lin lin = random_lin(rng, n);
+      check(same_bits(vf::pow_lin_parallel(lin, processors), vf::pow_lin(lin)),
+            "bit identity, n = " + std::to_string(n) + ", P = " + std::to_string(processors));
+    }
+  }
+
+  // Short coefficient lists with up to 125 workers: worker 0 fails on row 0,
+  // the rest are detached when the call fails.
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t n = 250;
+    vf::Lin lin = random_lin(rng, n);
+    lin.coef_list.resize(n - 1 - round % 3);
+    const std::string expected =
+        "expected a successful result, but got an error: index out of bounds: the len is " +
+        std::to_string(lin.coef_list.size()) + " but the index is " +
+        std::to_string(lin.coef_list.size());
+    try {
+      vf::pow_lin_parallel(lin, 1000);
+      check(false, "short coefficient list did not fail");
+    } catch (const vf::NativeError& error) {
+      check(error.what() == expected, std::string("message: ") + error.what());
+    }
+  }
+  // Let detached workers run to their end before the process exits, so that
+  // the sanitizers see them release the shared pieces.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  std::printf("%s\n", failures == 0 ? "ok" : "FAILED");
+  return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
