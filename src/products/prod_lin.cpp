@@ -26,6 +26,9 @@ Quad half_product(const Lin& a, const Lin& b, Rule rule) {
   const auto& idx_b = b.index_list;
   const std::size_t n_b = idx_b.size();
   Quad h;
+  h.index_list.reserve(a.index_list.size());  // at most one row per term of A
+  h.index_list_list.reserve(a.index_list.size());
+  h.coef_list_list.reserve(a.index_list.size());
   std::vector<float> suffix;  // B's coefficients from the cursor on, reused row to row
   std::size_t k = 0;
   for (std::size_t j = 0; j < a.index_list.size(); ++j) {
