@@ -139,13 +139,14 @@ def test_pow_cond_bin_with_zero_constant_has_the_values_of_pow_lin():
     assert_same_quad(vf.pow_cond_bin(lin, 0.0), vf.pow_lin(lin))
 
 
-@pytest.mark.parametrize("c", [0.0, 2.5, "x"])
+@pytest.mark.parametrize("c", [0.0, 2.5, -math.inf])
 def test_pow_cond_bin_of_empty_lin(c):
-    if isinstance(c, str):
-        with pytest.raises(TypeError, match="^argument 'c': "):
-            vf.pow_cond_bin(vf.Lin([], []), c)
-    else:
-        assert_same_quad(vf.pow_cond_bin(vf.Lin([], []), c), ([], [], []))
+    assert_same_quad(vf.pow_cond_bin(vf.Lin([], []), c), ([], [], []))
+
+
+def test_pow_cond_bin_converts_c_even_for_an_empty_lin():
+    with pytest.raises(TypeError, match="^argument 'c': "):
+        vf.pow_cond_bin(vf.Lin([], []), "x")
 
 
 SERIAL = [vf.pow_lin, lambda lin: vf.pow_cond_bin(lin, 0.5)]

@@ -79,10 +79,8 @@ void fill_pairs(const WorkerDescriptor& w) {
   }
 }
 
-long configured_processors() {
-  const long p = ::sysconf(_SC_NPROCESSORS_CONF);
-  return p < 1 ? 1 : p;
-}
+// sysconf's answer as it stands; square_worker_count takes < 1 as 1.
+long configured_processors() { return ::sysconf(_SC_NPROCESSORS_CONF); }
 
 /// Threads of one call. Whatever has not been joined when the call unwinds
 /// is detached, to finish on its own with its own references.
