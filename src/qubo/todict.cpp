@@ -116,16 +116,38 @@ class Gatherer {
   const std::vector<std::uint32_t>& rank_of_;
 };
 
+struct Pair {
+  std::uint64_t key;
+  float value;
+};
+
+/// One stable counting pass of `from` into `to` by digit(pair) < digits.
+template <class Digit>
+void counting_pass(const std::vector<Pair>& from, std::vector<Pair>& to, std::size_t digits,
+                   Digit digit) {
+  std::vector<std::size_t> next(digits + 1, 0);
+  for (const Pair& pair : from) ++next[digit(pair) + 1];
+  for (std::size_t d = 1; d <= digits; ++d) next[d] += next[d - 1];
+  for (const Pair& pair : from) to[next[digit(pair)]++] = pair;
+}
+
 /// Orders the entries by key, stably, keeping only the last of equal keys.
-void sort_keep_last(std::vector<std::uint64_t>& keys, std::vector<float>& values) {
-  struct Pair {
-    std::uint64_t key;
-    float value;
-  };
+/// Ranks are dense, so two counting passes (column rank, then row rank) sort
+/// in linear time unless there are more names than entries.
+void sort_keep_last(std::vector<std::uint64_t>& keys, std::vector<float>& values,
+                    std::size_t rank_count) {
   std::vector<Pair> pairs(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k) pairs[k] = {keys[k], values[k]};
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const Pair& a, const Pair& b) { return a.key < b.key; });
+  if (rank_count <= pairs.size()) {
+    std::vector<Pair> by_column(pairs.size());
+    counting_pass(pairs, by_column, rank_count,
+                  [](const Pair& p) { return NamedEntries::column_rank(p.key); });
+    counting_pass(by_column, pairs, rank_count,
+                  [](const Pair& p) { return NamedEntries::row_rank(p.key); });
+  } else {
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.key < b.key; });
+  }
   std::size_t kept = 0;
   for (const Pair& pair : pairs) {
     if (kept > 0 && keys[kept - 1] == pair.key) {
@@ -182,7 +204,7 @@ NamedEntries quad_todict(const Quad& qubo, const Table& binindex_index) {
   const bool ascending =
       std::adjacent_find(out.keys.begin(), out.keys.end(),
                          [](std::uint64_t a, std::uint64_t b) { return a >= b; }) == out.keys.end();
-  if (!ascending) sort_keep_last(out.keys, out.values);
+  if (!ascending) sort_keep_last(out.keys, out.values, ranking.names.size());
   out.names = std::move(ranking.names);
   return out;
 }
