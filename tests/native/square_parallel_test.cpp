@@ -2,11 +2,7 @@
 // processor count would give (the Python tests run whatever the host gives):
 // bit identity with the serial square for many sizes and worker counts, and
 // failing calls whose unjoined workers are detached and finish on their own.
-//
-// Build against the core library of a build directory, e.g. with sanitizers:
-//   g++ -std=c++20 -O1 -g -fsanitize=address,undefined -ffp-contract=off \
-//       -Isrc -isystem <tbb include> tests/native/square_parallel_test.cpp \
-//       <build>/libveltranefunc_core.a <libtbb.so.12> -lpthread -o /tmp/t && /tmp/t
+// Built and run by ctest with -DVELTRANEFUNC_NATIVE_TESTS=ON.
 
 #include <chrono>
 #include <cstdio>
