@@ -3,7 +3,11 @@ reproduce: a working copy of the first operand into which the second one is
 inserted, entries shifting as they come and go. Every list access is checked
 as the module checks it, so a failure carries the same message."""
 
+import math
+
 from helpers import f32, index_error
+
+NAN, INF = math.nan, math.inf
 
 
 class OutOfRange(Exception):
@@ -113,3 +117,20 @@ def add_quad(quad, quad_, a, a_):
             j += 1
         i += 1
     return r_index, r_cols, r_coefs
+
+
+# Coefficients and weights that the equivalence checks draw from: signed
+# zeros, NaN, infinities, a subnormal and values near the largest float32.
+VALUES = [1.0, -1.0, 2.0, -2.0, 0.5, -0.5, 0.0, -0.0, 0.1, -0.3, 3.0, -3.0,
+          INF, -INF, NAN, 1e-45, 3e38, -3e38]
+WEIGHTS = [1.0, -1.0, 2.0, -2.0, 0.5, 3.0, -3.0, f32(0.1), 0.0, -0.0, NAN, INF]
+
+
+def any_nan(result):
+    """Which NaN an operation on two NaNs yields is the hardware's choice
+    (and the compiler's, which may swap the operands of a sum): every NaN
+    pattern compares as one."""
+    if isinstance(result, str):
+        return result
+    nan = {b for b in result[1] if b & 0x7F800000 == 0x7F800000 and b & 0x7FFFFF}
+    return result[0], ["nan" if b in nan else b for b in result[1]]

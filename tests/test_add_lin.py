@@ -116,28 +116,13 @@ def test_short_coefficient_lists_fail_where_the_walk_reads(lin, lin_, message):
     assert vf.add_lin(vf.Lin(*lin), vf.Lin(*lin_), 0, 1).index_list == lin_[0]
 
 
-VALUES = [1.0, -1.0, 2.0, -2.0, 0.5, -0.5, 0.0, -0.0, 0.1, -0.3, 3.0, -3.0,
-          INF, -INF, NAN, 1e-45, 3e38, -3e38]
-WEIGHTS = [1.0, -1.0, 2.0, -2.0, 0.5, 3.0, -3.0, f32(0.1), 0.0, -0.0, NAN, INF]
-
-
 def random_lin(rng):
     n = rng.randrange(9)
     index = [rng.randrange(10) for _ in range(n)]
     if rng.random() < 0.6:
         index.sort()  # ascending, repeats kept
     length = max(0, n + rng.choice([0, 0, 0, 0, 0, 0, -1, -2, 1, 2]))
-    return index, [rng.choice(VALUES) for _ in range(length)]
-
-
-def any_nan(result):
-    """Which NaN an operation on two NaNs yields is the hardware's choice
-    (and the compiler's, which may swap the operands of a sum): every NaN
-    pattern compares as one."""
-    if isinstance(result, str):
-        return result
-    nan = {b for b in result[1] if b & 0x7F800000 == 0x7F800000 and b & 0x7FFFFF}
-    return result[0], ["nan" if b in nan else b for b in result[1]]
+    return index, [rng.choice(ref.VALUES) for _ in range(length)]
 
 
 @pytest.mark.parametrize("seed", range(4))
@@ -145,9 +130,9 @@ def test_same_as_insertion_walk(seed):
     rng = random.Random(seed)
     for _ in range(1500):
         lin, lin_ = random_lin(rng), random_lin(rng)
-        a, a_ = rng.choice(WEIGHTS), rng.choice(WEIGHTS)
+        a, a_ = rng.choice(ref.WEIGHTS), rng.choice(ref.WEIGHTS)
         case = (*lin, *lin_, a, a_)
-        assert any_nan(run(*case)) == any_nan(expect(*case)), case
+        assert ref.any_nan(run(*case)) == ref.any_nan(expect(*case)), case
 
 
 def test_interleaved_long_inputs():

@@ -17,7 +17,6 @@ from helpers import (
     quad_tuple,
     raises_native_failure,
 )
-from test_add_lin import VALUES, WEIGHTS, any_nan
 
 
 def snapshot(quad):
@@ -167,7 +166,7 @@ def random_quad(rng):
     for r in range(row_count()):
         m = len(cols[r]) if r < len(cols) else rng.randrange(4)
         m = max(0, m + rng.choice([0] * 8 + [-1, 1]))
-        coefs.append([rng.choice(VALUES) for _ in range(m)])
+        coefs.append([rng.choice(ref.VALUES) for _ in range(m)])
     return index, cols, coefs
 
 
@@ -176,12 +175,12 @@ def test_same_as_insertion_walk(seed):
     rng = random.Random(seed)
     for _ in range(800):
         quad, quad_ = random_quad(rng), random_quad(rng)
-        a, a_ = rng.choice(WEIGHTS), rng.choice(WEIGHTS)
+        a, a_ = rng.choice(ref.WEIGHTS), rng.choice(ref.WEIGHTS)
         got, want = run(quad, quad_, a, a_), expect(quad, quad_, a, a_)
         if not isinstance(got, str):
-            got = got[:2] + (any_nan((None, sum(got[2], [])))[1],)
+            got = got[:2] + (ref.any_nan((None, sum(got[2], [])))[1],)
         if not isinstance(want, str):
-            want = want[:2] + (any_nan((None, sum(want[2], [])))[1],)
+            want = want[:2] + (ref.any_nan((None, sum(want[2], [])))[1],)
         assert got == want, (quad, quad_, a, a_)
 
 
