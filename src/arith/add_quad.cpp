@@ -3,12 +3,51 @@
 #include <cstddef>
 #include <cstdint>
 #include <source_location>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "arith/add_lin.hpp"
 #include "arith/scale.hpp"
 #include "core/failure.hpp"
 
 namespace vf {
+namespace {
+
+// How a row held by one form reaches the result: copied and scaled from a
+// form the caller keeps (Form = const Quad), or taken over and scaled where
+// it lies from a form the caller gives up (Form = Quad). The products are
+// the same either way.
+template <class Form>
+constexpr bool kOwned = !std::is_const_v<Form>;
+
+template <class Form, class Row>
+std::vector<std::uint64_t> carry_cols(Row& cols) {
+  if constexpr (kOwned<Form>)
+    return std::move(cols);
+  else
+    return cols;
+}
+
+template <class Form, class Row>
+std::vector<float> carry_coefs(float weight, Row& coefs) {
+  if constexpr (kOwned<Form>) {
+    times_coef_list_in_place(weight, coefs);
+    return std::move(coefs);
+  } else {
+    return times_coef_list(weight, coefs);
+  }
+}
+
+template <class Form>
+Quad carry_form(float weight, Form& quad) {
+  if constexpr (kOwned<Form>) {
+    times_coef_list_list_in_place(weight, quad.coef_list_list);
+    return std::move(quad);
+  } else {
+    return times_quad(weight, quad);
+  }
+}
 
 // Merges forward into a new result instead of inserting rows into a copy of
 // `quad`: same rows, same order, one pass. Read as the in-place walk, the
@@ -17,11 +56,12 @@ namespace vf {
 // out.coef_list_list always has one row per result row; a column row is
 // skipped for a row of `quad` that has none (nothing reads it), after which
 // the working copy's column rows end where out.index_list_list ends.
-Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_) {
+template <class Form>
+Quad add_quad_walk(Form& quad, Form& quad_, float a, float a_) {
   const std::size_t n = quad.index_list.size(), n_ = quad_.index_list.size();
   if ((n == 0 && n_ == 0) || (a == 0.0f && a_ == 0.0f)) return Quad{};
-  if (n == 0 || a == 0.0f) return times_quad(a_, quad_);
-  if (n_ == 0 || a_ == 0.0f) return times_quad(a, quad);
+  if (n == 0 || a == 0.0f) return carry_form(a_, quad_);
+  if (n_ == 0 || a_ == 0.0f) return carry_form(a, quad);
 
   Quad out;
   out.index_list.reserve(n + n_);
@@ -31,8 +71,8 @@ Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_) {
   auto& out_coefs = out.coef_list_list;
 
   // Row p of `quad`, standing at position i of the working copy.
-  auto own = [&](const auto& rows, const auto& out_rows, std::size_t p, std::size_t i,
-                 std::source_location where = std::source_location::current()) -> const auto& {
+  auto own = [&](auto& rows, const auto& out_rows, std::size_t p, std::size_t i,
+                 std::source_location where = std::source_location::current()) -> auto& {
     if (p >= rows.size()) fail_index_out_of_bounds(out_rows.size(), i, where);
     return rows[p];
   };
@@ -52,25 +92,36 @@ Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_) {
       ++p;
       ++j;
     } else if (j == n_ || (p < n && quad.index_list[p] < quad_.index_list[j])) {
-      const auto& coefs = own(quad.coef_list_list, out_coefs, p, i);
+      auto& coefs = own(quad.coef_list_list, out_coefs, p, i);
       out.index_list.push_back(quad.index_list[p]);
-      if (p < quad.index_list_list.size()) out_cols.push_back(quad.index_list_list[p]);
-      out_coefs.push_back(times_coef_list(a, coefs));
+      if (p < quad.index_list_list.size())
+        out_cols.push_back(carry_cols<Form>(quad.index_list_list[p]));
+      out_coefs.push_back(carry_coefs<Form>(a, coefs));
       ++p;
     } else {
-      const auto& cols_ = at(quad_.index_list_list, j);
+      auto& cols_ = at(quad_.index_list_list, j);
       // The column row goes in at position i of the working copy, which
       // needs at least i column rows before it.
       if (p >= quad.index_list_list.size() && out_cols.size() < i)
         fail_index_out_of_bounds(out_cols.size(), i, std::source_location::current());
-      const auto& coefs_ = at(quad_.coef_list_list, j);
+      auto& coefs_ = at(quad_.coef_list_list, j);
       out.index_list.push_back(quad_.index_list[j]);
-      out_cols.push_back(cols_);
-      out_coefs.push_back(times_coef_list(a_, coefs_));
+      out_cols.push_back(carry_cols<Form>(cols_));
+      out_coefs.push_back(carry_coefs<Form>(a_, coefs_));
       ++j;
     }
   }
   return out;
+}
+
+}  // namespace
+
+Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_) {
+  return add_quad_walk(quad, quad_, a, a_);
+}
+
+Quad add_quad(Quad&& quad, Quad&& quad_, float a, float a_) {
+  return add_quad_walk(quad, quad_, a, a_);
 }
 
 }  // namespace vf

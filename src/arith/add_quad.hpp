@@ -20,4 +20,10 @@ namespace vf {
 /// built.
 Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_);
 
+/// add_quad on two forms that the caller gives up (two distinct objects):
+/// the same result and the same failures, but a row held by one form, and a
+/// whole form returned by a shortcut, is taken over and scaled in place
+/// rather than copied. The inputs are left valid but unspecified.
+Quad add_quad(Quad&& quad, Quad&& quad_, float a, float a_);
+
 }  // namespace vf

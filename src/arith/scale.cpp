@@ -17,23 +17,46 @@ constexpr std::size_t kCoefGrain = std::size_t{1} << 16;
 // allocation plus its floats (30-100 ns), so a few hundred make one range.
 constexpr std::size_t kRowGrain = 256;
 
+// dst[k] = in[k] * a for k in [begin, end). One loop, out of line, for the
+// copy and the in-place scaling alike: without the ivdep promise (true, as
+// dst is either in itself or apart from it) the compiler would add a second,
+// scalar loop for overlapping lists, whose products of two NaNs keep the
+// weight's payload where the vector loop keeps the coefficient's.
+[[gnu::noinline]] void scale_range(const float* in, float* dst, std::size_t begin,
+                                   std::size_t end, float a) {
+#pragma GCC ivdep
+  for (std::size_t k = begin; k < end; ++k) dst[k] = in[k] * a;
+}
+
+// dst[k] = in[k] * a for k < n; dst is in itself or does not overlap it.
+void scale_into(const float* in, float* dst, std::size_t n, float a) {
+  parallel_for_ranges(n, kCoefGrain, [in, dst, a](std::size_t begin, std::size_t end) {
+    scale_range(in, dst, begin, end, a);
+  });
+}
+
 }  // namespace
 
 std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list) {
-  const std::size_t n = coef_list.size();
-  std::vector<float> out(n);
-  const float* in = coef_list.data();
-  float* dst = out.data();
-  parallel_for_ranges(n, kCoefGrain, [in, dst, a](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) dst[k] = in[k] * a;
-  });
+  std::vector<float> out(coef_list.size());
+  scale_into(coef_list.data(), out.data(), coef_list.size(), a);
   return out;
+}
+
+void times_coef_list_in_place(float a, std::vector<float>& coef_list) {
+  scale_into(coef_list.data(), coef_list.data(), coef_list.size(), a);
 }
 
 std::vector<std::vector<float>> times_coef_list_list(
     float a, const std::vector<std::vector<float>>& coef_list_list) {
   return parallel_map(coef_list_list.size(), kRowGrain,
                       [&](std::size_t r) { return times_coef_list(a, coef_list_list[r]); });
+}
+
+void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coef_list_list) {
+  parallel_for_ranges(coef_list_list.size(), kRowGrain, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) times_coef_list_in_place(a, coef_list_list[r]);
+  });
 }
 
 Lin times_lin(float a, const Lin& lin) {

@@ -14,9 +14,16 @@ namespace vf {
 /// Element k of the result is coef_list[k] * a, in input order.
 std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list);
 
+/// times_coef_list on a list the caller gives up: the same products, written
+/// over the list's own entries.
+void times_coef_list_in_place(float a, std::vector<float>& coef_list);
+
 /// Row r of the result is times_coef_list(a, coef_list_list[r]).
 std::vector<std::vector<float>> times_coef_list_list(
     float a, const std::vector<std::vector<float>>& coef_list_list);
+
+/// times_coef_list_list with every row scaled in place.
+void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coef_list_list);
 
 /// lin's index_list copied, its coef_list scaled.
 Lin times_lin(float a, const Lin& lin);
