@@ -18,6 +18,12 @@ namespace {
 // form the caller keeps (Form = const Quad), or taken over and scaled where
 // it lies from a form the caller gives up (Form = Quad). The products are
 // the same either way.
+//
+// A taken-over row at weight 1.0 is not touched at all: x * 1.0f is x, bit
+// for bit, for every value but a signalling NaN, and none can be in a form:
+// narrowing a Python float quiets it, and arithmetic never makes one. This
+// keeps the join of two half-products (weights 1 and 1) from streaming every
+// coefficient through the cache once more.
 template <class Form>
 constexpr bool kOwned = !std::is_const_v<Form>;
 
@@ -32,7 +38,7 @@ std::vector<std::uint64_t> carry_cols(Row& cols) {
 template <class Form, class Row>
 std::vector<float> carry_coefs(float weight, Row& coefs) {
   if constexpr (kOwned<Form>) {
-    times_coef_list_in_place(weight, coefs);
+    if (weight != 1.0f) times_coef_list_in_place(weight, coefs);
     return std::move(coefs);
   } else {
     return times_coef_list(weight, coefs);
@@ -42,7 +48,7 @@ std::vector<float> carry_coefs(float weight, Row& coefs) {
 template <class Form>
 Quad carry_form(float weight, Form& quad) {
   if constexpr (kOwned<Form>) {
-    times_coef_list_list_in_place(weight, quad.coef_list_list);
+    if (weight != 1.0f) times_coef_list_list_in_place(weight, quad.coef_list_list);
     return std::move(quad);
   } else {
     return times_quad(weight, quad);

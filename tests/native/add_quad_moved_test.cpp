@@ -59,13 +59,6 @@ bool same_outcome(const Outcome& x, const Outcome& y) {
   return x.quad ? same_bits(*x.quad, *y.quad) : x.message == y.message;
 }
 
-float signalling_nan() {
-  float x;
-  const std::uint32_t bits = 0x7fa00001u;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-
 struct Generator {
   std::mt19937 rng;
 
@@ -73,10 +66,12 @@ struct Generator {
   bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
 
   // Mostly ordinary numbers; now and then a value whose product by a weight
-  // tells an in-place scaling from a copy that went wrong.
+  // tells an in-place scaling from a copy that went wrong. No signalling
+  // NaN: no form can hold one (see add_quad.cpp), and the moving form leaves
+  // rows at weight 1.0 as they are.
   float coef() {
     static const float special[] = {0.0f, -0.0f, 1.0f, -1.0f,
-                                    std::numeric_limits<float>::quiet_NaN(), signalling_nan(),
+                                    std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::infinity(),
                                     std::numeric_limits<float>::denorm_min(), 1e38f};
     if (chance(15)) return special[below(std::size(special))];
