@@ -1,6 +1,7 @@
 """Shared test helpers: single-precision reference arithmetic, failure and
 leak checks."""
 
+import ctypes
 import gc
 import math
 import re
@@ -74,14 +75,39 @@ def index_error(length, index):
     return f"index out of bounds: the len is {length} but the index is {index}"
 
 
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks",
+        "fsmblks", "uordblks", "fordblks", "keepcost")]
+
+
+def _heap_counter():
+    """Bytes in use on the C heap (where native vectors live), from glibc's
+    mallinfo2; the resident set size where that is not available or not
+    counting (a sanitizer's allocator answers zeros)."""
+    try:
+        mallinfo2 = ctypes.CDLL(None).mallinfo2
+        mallinfo2.restype = _MallInfo2
+        if mallinfo2().uordblks > 0:
+            return (lambda: (lambda m: m.uordblks + m.hblkhd)(mallinfo2())), 32 << 10
+    except (AttributeError, OSError):
+        pass
+    return rss_bytes, 8 << 20
+
+
 def rss_bytes():
     with open("/proc/self/statm") as statm:
         return int(statm.read().split()[1]) * 4096
 
 
-def assert_no_leak(call, *inputs, repeat=3000, slack=8 << 20):
+# The counter, and how much growth it tolerates before it calls a leak.
+heap_bytes, HEAP_SLACK = _heap_counter()
+
+
+def assert_no_leak(call, *inputs, repeat=3000, slack=HEAP_SLACK):
     """Calls call() many times (failures included) and checks that neither
-    the process's memory nor the reference counts of the inputs grow."""
+    the C heap nor the reference counts of the inputs grow. A leak of even a
+    few bytes a call adds up past the slack."""
 
     def run(times):
         for _ in range(times):
@@ -93,10 +119,11 @@ def assert_no_leak(call, *inputs, repeat=3000, slack=8 << 20):
     run(repeat // 10)
     gc.collect()
     refs = [sys.getrefcount(o) for o in inputs]
-    before = rss_bytes()
+    before = heap_bytes()
     run(repeat)
     gc.collect()
-    assert rss_bytes() - before < slack
+    grown = heap_bytes() - before
+    assert grown < slack, f"the heap grew by {grown} bytes over {repeat} calls"
     assert [sys.getrefcount(o) for o in inputs] == refs
 
 

@@ -6,7 +6,7 @@ import re
 import pytest
 
 import veltranefunc as vf
-from helpers import Touch, raises_native_failure
+from helpers import Touch, assert_no_leak, raises_native_failure
 
 STR_REFUSAL = "a str cannot be converted into a vector"
 
@@ -405,3 +405,12 @@ def test_object_held_by_a_writer_cannot_be_read(name):
 def test_same_object_twice_is_allowed():
     lin = vf.Lin([0, 2], [1.0, 2.0])
     assert vf.add_lin(lin, lin, 1.0, 1.0).coef_list == [2.0, 4.0]
+
+
+@pytest.mark.parametrize("name", SIGNATURES)
+def test_no_leak_on_success_or_argument_error(name):
+    kwargs = valid_args(name)
+    last = list(SIGNATURES[name])[-1]
+    bad = dict(kwargs, **{last: "bad"})
+    assert_no_leak(lambda: function(name)(**kwargs), *kwargs.values(), repeat=2000)
+    assert_no_leak(lambda: function(name)(**bad), *bad.values(), repeat=2000)
