@@ -7,30 +7,13 @@ Needs numpy and scipy.
 """
 
 import random
-import statistics
-import time
 from array import array
 
 import numpy as np
 import scipy.sparse as sp
 
 import veltranefunc as vf
-
-
-def median_time(fn, repeat=15, number=1):
-    fn()  # warm-up
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        for _ in range(number):
-            fn()
-        times.append((time.perf_counter() - start) / number)
-    return statistics.median(times)
-
-
-def report(name, ratio, target):
-    mark = "ok" if ratio <= target else "MISSED"
-    print(f"  {name:58s} {ratio:6.2f}  (target <= {target})  {mark}")
+from common import median_time, report
 
 
 def interleaved_lins(n, rng):
@@ -52,8 +35,8 @@ def bench_add_lin(rng):
     for n in (100_000, 200_000, 400_000):
         lin, lin_ = interleaved_lins(n, rng)
         A, B = csr_row(lin, 2 * n), csr_row(lin_, 2 * n)
-        ours = median_time(lambda: vf.add_lin(lin, lin_, 1.0, 1.0))
-        peer = median_time(lambda: A + B)
+        ours = median_time(lambda: vf.add_lin(lin, lin_, 1.0, 1.0), repeat=15)
+        peer = median_time(lambda: A + B, repeat=15)
         timings[n] = ours
         print(f"  n={n:7d}: add_lin {ours * 1e3:7.3f} ms, scipy csr A + B {peer * 1e3:7.3f} ms")
         report(f"add_lin / scipy csr A + B, n={n}", ours / peer, 1.0)
@@ -83,8 +66,8 @@ def bench_add_quad(rng):
     quad = random_quad(range(0, 2000), rng, width, 200)
     quad_ = random_quad(range(1000, 3000), rng, width, 200)
     A, B = csr_quad(quad, 3000, width), csr_quad(quad_, 3000, width)
-    ours = median_time(lambda: vf.add_quad(quad, quad_, 1.0, 1.0))
-    peer = median_time(lambda: A + B)
+    ours = median_time(lambda: vf.add_quad(quad, quad_, 1.0, 1.0), repeat=15)
+    peer = median_time(lambda: A + B, repeat=15)
     print(f"  add_quad {ours * 1e3:7.3f} ms, scipy csr A + B {peer * 1e3:7.3f} ms")
     report("add_quad / scipy csr A + B", ours / peer, 1.0)
 

@@ -16,10 +16,12 @@ def main():
     empty = []
     lin = Lin(empty, xs)
     arr = array("f", xs)
-    print(f"{'':<58} {'ours':>12} {'baseline':>12}")
-    report("Lin([], xs)  vs  array('f', xs)", median_time(lambda: Lin(empty, xs)), median_time(lambda: array("f", xs)), 1.0)
-    report("lin.coef_list  vs  array.tolist()", median_time(lambda: lin.coef_list), median_time(arr.tolist), 1.2)
-    report("Lin(range(N), []) index conversion  vs  array('Q', ...)", median_time(lambda: Lin(range(N), empty)), median_time(lambda: array("Q", range(N))), 1.0)
+    report("Lin([], xs) / array('f', xs)",
+           median_time(lambda: Lin(empty, xs)) / median_time(lambda: array("f", xs)), 1.0)
+    report("lin.coef_list / array('f', xs).tolist()",
+           median_time(lambda: lin.coef_list) / median_time(arr.tolist), 1.2)
+    report("Lin(range(N), []) / array('Q', range(N))",
+           median_time(lambda: Lin(range(N), empty)) / median_time(lambda: array("Q", range(N))), 1.0)
 
 
 if __name__ == "__main__":

@@ -21,10 +21,9 @@ Run: PYTHONPATH=<build dir> python benchmarks/bench_end_to_end.py
 import gc
 import math
 import random
-import statistics
 import sys
-import time
 
+from common import median_time
 from veltranefunc import Lin, Quad, obj_bin, pow_cond_bin, quad_todict
 
 N_A = 3000
@@ -42,19 +41,6 @@ try:
     import pyqubo
 except ImportError:
     pyqubo = None
-
-
-def timed(call):
-    """Median seconds of call(), repeated while it stays fast."""
-    times = []
-    for _ in range(REPEATS):
-        start = time.perf_counter()
-        result = call()
-        times.append(time.perf_counter() - start)
-        del result
-        if times[-1] > SLOW:
-            break
-    return statistics.median(times)
 
 
 def close(x, y):
@@ -227,15 +213,15 @@ def main():
     peers = check_penalty()
     a, c = penalty_data(N_A, random.Random(1))
     n_entries = len(ours_penalty(a, c))
-    ours = timed(lambda: ours_penalty(a, c))
-    times = {name: timed(lambda f=f: f(a, c)) for name, f in peers.items()}
+    ours = median_time(lambda: ours_penalty(a, c), repeat=REPEATS, warmup=False, slow=SLOW)
+    times = {name: median_time(lambda f=f: f(a, c), repeat=REPEATS, warmup=False, slow=SLOW) for name, f in peers.items()}
     report(f"(a) equality penalty over {N_A} binary variables, {n_entries} entries", ours, times)
 
     peers = check_objective()
     data = objective_data(N_B, N_CROSS, random.Random(2))
     n_entries = len(ours_objective(data))
-    ours = timed(lambda: ours_objective(data))
-    times = {name: timed(lambda f=f: f(data)) for name, f in peers.items()}
+    ours = median_time(lambda: ours_objective(data), repeat=REPEATS, warmup=False, slow=SLOW)
+    times = {name: median_time(lambda f=f: f(data), repeat=REPEATS, warmup=False, slow=SLOW) for name, f in peers.items()}
     report(f"(b) objective over {N_B} integers of {DIGITS} digits, {N_CROSS} cross terms, "
            f"{n_entries} entries", ours, times)
 

@@ -14,14 +14,10 @@ includes freeing the result.
 Run: PYTHONPATH=<build dir> python benchmarks/bench_obj_bin.py
 """
 
-import os
 import random
-import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
-
-from common import median_time  # noqa: E402
-from veltranefunc import Lin, Quad, obj_bin  # noqa: E402
+from common import median_time
+from veltranefunc import Lin, Quad, obj_bin
 
 DIGITS = 7
 CROSS_PER_VARIABLE = 4

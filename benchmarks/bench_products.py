@@ -14,14 +14,13 @@ Usage: PYTHONPATH=<build dir> python benchmarks/bench_products.py [--repeats R]
 import argparse
 import gc
 import json
-import statistics
 import subprocess
 import sys
-import time
 
 import numpy as np
 
 import veltranefunc as vf
+from common import alternating_medians
 
 N = 2000
 
@@ -33,29 +32,6 @@ def inputs(n=N):
     lin = vf.Lin(list(range(0, 2 * n, 2)), a.tolist())
     lin_ = vf.Lin(list(range(1, 2 * n, 2)), b.tolist())  # interleaved with lin
     return a, lin, lin_
-
-
-def time_call(fn):
-    """Seconds for one call; the result is freed after the clock stops."""
-    gc.disable()
-    start = time.perf_counter()
-    result = fn()
-    elapsed = time.perf_counter() - start
-    del result
-    gc.enable()
-    return elapsed
-
-
-def medians(calls, repeats):
-    """Median time of each call; the calls alternate within every repeat so
-    that drifts in machine load hit them alike."""
-    times = {name: [] for name in calls}
-    for name, fn in calls.items():  # warm-up
-        fn()
-    for _ in range(repeats):
-        for name, fn in calls.items():
-            times[name].append(time_call(fn))
-    return {name: statistics.median(t) for name, t in times.items()}
 
 
 def available(name):
@@ -113,7 +89,7 @@ def main():
     args = parser.parse_args()
 
     table = calls()
-    t = medians(table, args.repeats)
+    t = alternating_medians(table, args.repeats)
     print(f"n = {N}, median of {args.repeats} repeats")
     for name, seconds in t.items():
         print(f"  {name:18s} {seconds * 1e3:8.2f} ms")

@@ -11,25 +11,13 @@ Run: PYTHONPATH=<build dir> python benchmarks/bench_todict.py
 
 import gc
 import random
-import statistics
 import sys
-import time
 
+from common import median_time
 from veltranefunc import Quad, quad_todict
 
 N_ROWS = 1000
 N_COLS = 1000
-REPEATS = 5
-
-
-def median_seconds(call, repeats=REPEATS):
-    times = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        result = call()
-        times.append(time.perf_counter() - start)
-        del result
-    return statistics.median(times)
 
 
 def build_form(rng):
@@ -50,15 +38,15 @@ def main():
     expected = quad_todict(quad, names)
     n_entries = len(expected)
 
-    lines = [f"quad_todict, {n_entries} entries, gc on, median of {REPEATS}"]
-    ours = median_seconds(lambda: quad_todict(quad, names))
+    lines = [f"quad_todict, {n_entries} entries, gc on, median of 7"]
+    ours = median_time(lambda: quad_todict(quad, names))
     lines.append(f"  quad_todict (rows in ascending order):     {ours * 1e3:8.1f} ms")
 
     # Keys and values prepared in the same shape: dict(zip(...)) is the floor
     # of any export that builds a dict of tuple keys.
     keys = list(expected)
     values = list(expected.values())
-    floor = median_seconds(lambda: dict(zip(keys, values)))
+    floor = median_time(lambda: dict(zip(keys, values)))
     lines.append(f"  dict(zip(keys, values)), prepared:        {floor * 1e3:8.1f} ms"
                  f"   ratio ours/floor {ours / floor:5.2f}  (target <= 1.5)")
     del keys, values
@@ -75,7 +63,7 @@ def main():
         shuffled_coefs.append([a for _, a in pairs])
     unsorted = Quad([rows[i] for i in order], shuffled_cols, shuffled_coefs)
     assert quad_todict(unsorted, names) == expected
-    ours_unsorted = median_seconds(lambda: quad_todict(unsorted, names))
+    ours_unsorted = median_time(lambda: quad_todict(unsorted, names))
     lines.append(f"  quad_todict (rows and columns shuffled):   {ours_unsorted * 1e3:8.1f} ms"
                  f"   ratio to floor {ours_unsorted / floor:5.2f}  (no target)")
     del unsorted
@@ -94,7 +82,7 @@ def main():
         normalise = lambda d: {tuple(sorted(k)): v for k, v in d.items()}  # noqa: E731
         assert normalise(qubo) == normalise(expected), "dimod's QUBO differs"
         del qubo
-        theirs = median_seconds(lambda: bqm.to_qubo())
+        theirs = median_time(lambda: bqm.to_qubo())
         lines.append(f"  dimod BinaryQuadraticModel.to_qubo():      {theirs * 1e3:8.1f} ms"
                      f"   ratio ours/dimod {ours / theirs:5.2f}  (target <= 1.0)")
     print("\n".join(lines))

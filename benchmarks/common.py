@@ -1,24 +1,48 @@
-"""Timing helpers shared by the benchmark scripts."""
+"""Timing helpers shared by the benchmark scripts. Every figure is a median
+over repeated runs in the same process, and every target is a ratio against
+a baseline measured in the same run: these machines are shared and noisy."""
 
 import statistics
 import time
 
 
-def median_time(call, repeat=7, number=1):
-    """Median wall time of `number` calls, over `repeat` runs, in seconds."""
-    call()  # warm-up
+def time_once(call):
+    """Seconds for one call; its result is freed after the clock stops."""
+    start = time.perf_counter()
+    result = call()
+    elapsed = time.perf_counter() - start
+    del result
+    return elapsed
+
+
+def median_time(call, repeat=7, warmup=True, slow=None):
+    """Median seconds of one call over `repeat` runs. With `slow`, stops
+    repeating once a run takes longer than that many seconds."""
+    if warmup:
+        time_once(call)
     runs = []
     for _ in range(repeat):
-        start = time.perf_counter()
-        for _ in range(number):
-            call()
-        runs.append((time.perf_counter() - start) / number)
+        runs.append(time_once(call))
+        if slow is not None and runs[-1] > slow:
+            break
     return statistics.median(runs)
 
 
-def report(label, ours, baseline, target):
-    """Prints one ratio line: ours / baseline, and whether the target holds."""
-    ratio = ours / baseline
+def alternating_medians(calls, repeat):
+    """Median seconds of each of several calls (a dict of name: call); the
+    calls take turns within every repeat, so drifts in machine load hit
+    them alike."""
+    runs = {name: [] for name in calls}
+    for call in calls.values():
+        time_once(call)
+    for _ in range(repeat):
+        for name, call in calls.items():
+            runs[name].append(time_once(call))
+    return {name: statistics.median(r) for name, r in runs.items()}
+
+
+def report(label, ratio, target):
+    """Prints one ratio line and whether it is within the target."""
     verdict = "ok" if ratio <= target else "ABOVE TARGET"
-    print(f"{label:<58} {ours * 1e3:9.2f} ms {baseline * 1e3:9.2f} ms  ratio {ratio:5.2f}  (target <= {target}) {verdict}")
+    print(f"  {label:<62} {ratio:6.2f}  (target <= {target})  {verdict}")
     return ratio

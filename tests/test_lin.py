@@ -5,7 +5,7 @@ import re
 import pytest
 
 from helpers import Touch, assert_no_leak
-from veltranefunc import Lin, Quad, pow_lin
+from veltranefunc import Lin, pow_lin
 
 STR_REFUSAL = "a str cannot be converted into a vector"
 

@@ -3,7 +3,6 @@
 import copy
 import gc
 import random
-import re
 
 import pytest
 
