@@ -1,21 +1,8 @@
 #include "core/failure.hpp"
 
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "core/thread_name.hpp"
 
 namespace vf {
-namespace {
-
-std::string current_thread_name() {
-  if (static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid()) return "main";
-  char name[32] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 && name[0] != '\0')
-    return name;
-  return "<unnamed>";
-}
-
-}  // namespace
 
 NativeError::NativeError(const std::string& message, std::source_location where)
     : std::runtime_error(message), where_(where), thread_name_(current_thread_name()) {}

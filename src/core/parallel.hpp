@@ -17,10 +17,11 @@
 
 namespace vf {
 
-/// Makes the pool safe across fork(): before the process forks, the pool's
-/// worker threads are wound down, so none holds a lock that the child
-/// inherits; both sides start a fresh pool on their next parallel map.
-void install_fork_handlers();
+/// Readies the pool on first use: its worker threads are named "vf-pool" for
+/// failure reports, and the pool is made safe across fork(): before the
+/// process forks, the workers are wound down, so none holds a lock that the
+/// child inherits; both sides start a fresh pool on their next parallel map.
+void prepare_pool();
 
 /// Calls body(begin, end) over consecutive ranges covering [0, n).
 template <class Body>
@@ -30,7 +31,7 @@ void parallel_for_ranges(std::size_t n, std::size_t grain, Body&& body) {
     body(std::size_t{0}, n);
     return;
   }
-  install_fork_handlers();
+  prepare_pool();
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain),
                     [&body](const tbb::blocked_range<std::size_t>& r) {
                       body(r.begin(), r.end());

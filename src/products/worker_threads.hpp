@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/failure.hpp"
+#include "core/thread_name.hpp"
 
 namespace vf {
 
@@ -62,8 +63,5 @@ T receive(std::future<T>& channel,
     fail_result("worker thread failed", where);
   }
 }
-
-/// Names the current thread for the failure report (at most 15 characters).
-void name_this_thread(const char* name) noexcept;
 
 }  // namespace vf
