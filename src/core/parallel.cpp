@@ -6,9 +6,6 @@
 #include <new>
 
 #include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/task_scheduler_observer.h>
-
-#include "core/thread_name.hpp"
 
 namespace vf {
 namespace {
@@ -21,22 +18,11 @@ void wind_down_pool_before_fork() {
   tbb::finalize(handle, std::nothrow);
 }
 
-class NameWorkers : public tbb::task_scheduler_observer {
- public:
-  NameWorkers() { observe(true); }
-  void on_scheduler_entry(bool is_worker) override {
-    if (is_worker) name_this_thread("vf-pool");
-  }
-};
-
 }  // namespace
 
 void prepare_pool() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    static NameWorkers name_workers;  // lives as long as the process
-    pthread_atfork(wind_down_pool_before_fork, nullptr, nullptr);
-  });
+  std::call_once(once, [] { pthread_atfork(wind_down_pool_before_fork, nullptr, nullptr); });
 }
 
 }  // namespace vf

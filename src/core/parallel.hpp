@@ -17,10 +17,10 @@
 
 namespace vf {
 
-/// Readies the pool on first use: its worker threads are named "vf-pool" for
-/// failure reports, and the pool is made safe across fork(): before the
-/// process forks, the workers are wound down, so none holds a lock that the
-/// child inherits; both sides start a fresh pool on their next parallel map.
+/// Readies the pool on first use: makes it safe across fork(). Before the
+/// process forks, the pool's workers are wound down, so none holds a lock
+/// that the child inherits; both sides start a fresh pool on their next
+/// parallel map.
 void prepare_pool();
 
 /// Calls body(begin, end) over consecutive ranges covering [0, n).

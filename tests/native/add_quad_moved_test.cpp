@@ -18,26 +18,12 @@
 
 #include "arith/add_quad.hpp"
 #include "core/failure.hpp"
+#include "checks.hpp"
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  if (!ok && ++failures <= 10) std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-}
-
-bool same_bits(const std::vector<float>& x, const std::vector<float>& y) {
-  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
-}
-
-bool same_bits(const vf::Quad& x, const vf::Quad& y) {
-  if (x.index_list != y.index_list || x.index_list_list != y.index_list_list) return false;
-  if (x.coef_list_list.size() != y.coef_list_list.size()) return false;
-  for (std::size_t r = 0; r < x.coef_list_list.size(); ++r)
-    if (!same_bits(x.coef_list_list[r], y.coef_list_list[r])) return false;
-  return true;
-}
+using checks::check;
+using checks::same_bits;
 
 // A result or a failure message.
 struct Outcome {
@@ -161,6 +147,5 @@ int main() {
       compare(long_rows, vf::Quad{}, a, a_, "long rows and empty");
     }
 
-  std::printf("%s\n", failures == 0 ? "ok" : "FAILED");
-  return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+  return checks::verdict();
 }

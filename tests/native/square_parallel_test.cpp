@@ -13,31 +13,14 @@
 #include <thread>
 
 #include "core/failure.hpp"
+#include "checks.hpp"
 #include "products/square.hpp"
 #include "products/square_parallel.hpp"
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  if (!ok) {
-    ++failures;
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-  }
-}
-
-bool same_bits(const vf::Quad& x, const vf::Quad& y) {
-  if (x.index_list != y.index_list || x.index_list_list != y.index_list_list) return false;
-  if (x.coef_list_list.size() != y.coef_list_list.size()) return false;
-  for (std::size_t r = 0; r < x.coef_list_list.size(); ++r) {
-    const auto& a = x.coef_list_list[r];
-    const auto& b = y.coef_list_list[r];
-    if (a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0)
-      return false;
-  }
-  return true;
-}
+using checks::check;
+using checks::same_bits;
 
 vf::Lin random_lin(std::mt19937& rng, std::size_t n) {
   std::uniform_real_distribution<float> coef(-3.0f, 3.0f);
@@ -83,6 +66,5 @@ int main() {
   // the sanitizers see them release the shared pieces.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-  std::printf("%s\n", failures == 0 ? "ok" : "FAILED");
-  return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+  return checks::verdict();
 }
