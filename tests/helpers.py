@@ -3,6 +3,7 @@ leak checks."""
 
 import ctypes
 import gc
+import os
 import math
 import re
 import struct
@@ -83,8 +84,12 @@ class _MallInfo2(ctypes.Structure):
 
 def _heap_counter():
     """Bytes in use on the C heap (where native vectors live), from glibc's
-    mallinfo2; the resident set size where that is not available or not
-    counting (a sanitizer's allocator answers zeros)."""
+    mallinfo2; the resident set size where that is not available. Under the
+    sanitizers, whose allocator keeps freed memory in quarantine and answers
+    for neither, nothing is counted: there the reference counts are checked
+    alone."""
+    if os.environ.get("VELTRANEFUNC_SANITIZER"):
+        return (lambda: 0), 1
     try:
         mallinfo2 = ctypes.CDLL(None).mallinfo2
         mallinfo2.restype = _MallInfo2
