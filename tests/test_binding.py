@@ -270,6 +270,10 @@ def test_only_exact_type_errors_are_rewritten_and_the_cause_is_kept():
     with pytest.raises(TypeError, match="^argument 'coef_list': outer$") as info:
         vf.Lin([], [TypeErrorWithCause()])
     assert isinstance(info.value.__cause__, KeyError)
+    # without a cause, nothing is set that would hide the context
+    with pytest.raises(TypeError, match="^argument 'coef_list': must be real number, not str$") as info:
+        vf.Lin([], ["x"])
+    assert info.value.__cause__ is None and not info.value.__suppress_context__
     with pytest.raises(TypeErrorSubclass, match="^special$"):
         vf.Lin([], [RaisingSubclass()])
 

@@ -6,7 +6,7 @@ import random
 
 import pytest
 
-from helpers import assert_no_leak, f32, index_error, raises_native_failure
+from helpers import assert_no_leak, f32, index_error, quad_tuple, raises_native_failure
 from veltranefunc import Quad, quad_todict
 
 STR_REFUSAL = "a str cannot be converted into a vector"
@@ -22,10 +22,6 @@ def reference(rows, cols, coefs, binindex_index):
         for col, coef in zip(cols[i], coefs[i]):
             named[(name(row), name(col))] = f32(coef)
     return sorted(named.items())
-
-
-def quad_lists(quad):
-    return quad.index_list, quad.index_list_list, quad.coef_list_list
 
 
 @pytest.mark.parametrize(
@@ -129,7 +125,7 @@ def test_native_failures(rows, cols, coefs, binindex_index, length, index):
     names = copy.deepcopy(binindex_index)
     with raises_native_failure(index_error(length, index)):
         quad_todict(quad, names)
-    assert quad_lists(quad) == (rows, cols, coefs)
+    assert quad_tuple(quad) == (rows, cols, coefs)
     assert names == binindex_index
 
 

@@ -107,7 +107,12 @@ void name_argument_error(const char* parameter) noexcept {
   OwnedRef message = OwnedRef::steal(renamed);
   OwnedRef error = OwnedRef::steal(PyObject_CallOneArg(PyExc_TypeError, message.get()));
   if (!error) return;
-  PyException_SetCause(error.get(), PyException_GetCause(old_value.get()));
+  // Only a real cause is copied: setting one, even None, would also hide
+  // the context in tracebacks.
+  if (PyObject* cause = PyException_GetCause(old_value.get()))
+    PyException_SetCause(error.get(), cause);
+  if (PyObject* context = PyException_GetContext(old_value.get()))
+    PyException_SetContext(error.get(), context);
   PyErr_SetObject(PyExc_TypeError, error.get());
 }
 

@@ -1,6 +1,7 @@
 #include "binding/guard.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "binding/errors.hpp"
@@ -30,6 +31,9 @@ void set_error_from_current_exception() noexcept {
   } catch (const NativeError& failure) {
     report(failure.thread_name().c_str(), failure.where().file_name(), failure.where().line(),
            failure.what());
+    raise_native_failure(failure.what());
+  } catch (const std::exception& failure) {
+    report("<unknown>", "<unknown>", 0, failure.what());
     raise_native_failure(failure.what());
   } catch (...) {
     report("<unknown>", "<unknown>", 0, kNoMessage);

@@ -4,6 +4,7 @@
 //   PythonErrorSet     -> the error already set is returned as is
 //   std::bad_alloc     -> MemoryError
 //   vf::NativeError    -> report on stderr, NativeFailure(message)
+//   std::exception     -> report on stderr, NativeFailure(what())
 //   anything else      -> report on stderr, NativeFailure(fixed text)
 
 #include "binding/ref.hpp"

@@ -160,17 +160,18 @@ class Expansion {
     // wherever the entry stands in the row, so that off-diagonal blocks sit
     // at one offset in every digit row.
     // The width of the row's blocks, to reserve: exact for ascending columns;
-    // out of order ones are left out, since a repeated column adds no block.
-    // A hint only: bad numbers fail below, in order.
+    // a column not above every one before it is left out, so repeats never
+    // inflate the row. A hint only: bad numbers fail below, in order.
     bool has_diagonal = false;
     std::size_t cross_width = 0;
-    for (std::size_t k = 0; k < cols.size(); ++k) {
-      const std::uint64_t c = cols[k];
+    std::optional<std::uint64_t> highest;
+    for (const std::uint64_t c : cols) {
       if (c == r) {
         has_diagonal = true;
-      } else if (c < variable_A_.size() && (k == 0 || c > cols[k - 1])) {
+      } else if (c < variable_A_.size() && (!highest || c > *highest)) {
         cross_width += variable_A_[c].size();
       }
+      if (!highest || c > *highest) highest = c;
     }
     const std::size_t start = begin_run(r, dr, has_diagonal, cross_width);
     if (joint) {

@@ -194,7 +194,8 @@ NamedEntries quad_todict(const Quad& qubo, const Table& binindex_index) {
     });
   } catch (...) {
     // Which row's failure the pool passed on depends on scheduling; report
-    // the first one instead.
+    // the first one instead. It is found again on the calling thread, so the
+    // report on standard error names that thread.
     gatherer.throw_first_failure();
     throw;
   }

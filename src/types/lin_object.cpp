@@ -27,7 +27,12 @@ PyObject* lin_append(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
     const float a = bound.coef(1);
     Lin& lin = borrow.value();
     lin.index_list.push_back(index);
-    lin.coef_list.push_back(a);
+    try {
+      lin.coef_list.push_back(a);
+    } catch (...) {
+      lin.index_list.pop_back();  // out of memory: leave the object as it was
+      throw;
+    }
     return none();
   });
 }
