@@ -72,6 +72,21 @@ def raises_native_failure(message):
         assert info.value.args[0] == message
 
 
+def outcome(call, snapshot, *watched):
+    """snapshot(call()), or the message of the NativeFailure it raised; the
+    watched objects must come back unchanged either way."""
+    before = [snapshot(o) for o in watched]
+    try:
+        out = call()
+    except BaseException as failure:  # NativeFailure derives from BaseException
+        assert type(failure).__name__ == "NativeFailure", repr(failure)
+        result = failure.args[0]
+    else:
+        result = snapshot(out)
+    assert [snapshot(o) for o in watched] == before
+    return result
+
+
 def index_error(length, index):
     return f"index out of bounds: the len is {length} but the index is {index}"
 

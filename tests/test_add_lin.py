@@ -8,7 +8,7 @@ import pytest
 
 import arith_reference as ref
 import veltranefunc as vf
-from helpers import assert_no_leak, bits_of, f32, index_error, raises_native_failure
+from helpers import assert_no_leak, bits_of, f32, index_error, outcome, raises_native_failure
 
 NAN, INF = math.nan, math.inf
 
@@ -21,16 +21,7 @@ def run(index, coef, index_, coef_, a, a_):
     """(index_list, coef bits) of add_lin, or the failure's message; the
     inputs must come back unchanged either way."""
     lin, lin_ = vf.Lin(index, coef), vf.Lin(index_, coef_)
-    before = snapshot(lin), snapshot(lin_)
-    try:
-        out = vf.add_lin(lin, lin_, a, a_)
-    except BaseException as failure:  # NativeFailure derives from BaseException
-        assert type(failure).__name__ == "NativeFailure", repr(failure)
-        result = failure.args[0]
-    else:
-        result = snapshot(out)
-    assert (snapshot(lin), snapshot(lin_)) == before
-    return result
+    return outcome(lambda: vf.add_lin(lin, lin_, a, a_), snapshot, lin, lin_)
 
 
 def expect(index, coef, index_, coef_, a, a_):

@@ -14,6 +14,7 @@ from helpers import (
     bits_of,
     f32,
     index_error,
+    outcome,
     quad_tuple,
     raises_native_failure,
 )
@@ -28,16 +29,7 @@ def run(quad, quad_, a, a_):
     """The result's lists (coefficients as bits), or the failure's message;
     the inputs must come back unchanged either way."""
     q, q_ = vf.Quad(*quad), vf.Quad(*quad_)
-    before = snapshot(q), snapshot(q_)
-    try:
-        out = vf.add_quad(q, q_, a, a_)
-    except BaseException as failure:
-        assert type(failure).__name__ == "NativeFailure", repr(failure)
-        result = failure.args[0]
-    else:
-        result = snapshot(out)
-    assert (snapshot(q), snapshot(q_)) == before
-    return result
+    return outcome(lambda: vf.add_quad(q, q_, a, a_), snapshot, q, q_)
 
 
 def expect(quad, quad_, a, a_):
