@@ -7,6 +7,7 @@
 #include "binding/errors.hpp"
 #include "binding/native_failure.hpp"
 #include "core/failure.hpp"
+#include "core/memory_budget.hpp"
 
 namespace vf::py {
 namespace {
@@ -26,6 +27,8 @@ void set_error_from_current_exception() noexcept {
     throw;
   } catch (const PythonErrorSet&) {
     // The error is already set.
+  } catch (const MemoryShortfall& shortfall) {
+    PyErr_SetString(PyExc_MemoryError, shortfall.what());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const NativeError& failure) {

@@ -2,6 +2,7 @@
 // The failure guard around every entry point. Whatever the body throws is
 // caught here, once, and turned into a Python exception:
 //   PythonErrorSet     -> the error already set is returned as is
+//   MemoryShortfall    -> MemoryError(what the result needed, what was there)
 //   std::bad_alloc     -> MemoryError
 //   vf::NativeError    -> report on stderr, NativeFailure(message)
 //   std::exception     -> report on stderr, NativeFailure(what())

@@ -1,0 +1,83 @@
+#pragma once
+// Results are sized before they are built. With overcommit, the usual Linux
+// setting, only a single allocation larger than memory fails; a result built
+// from many rows grows until the kernel kills the process. So an operation
+// whose result size is known in advance asks here first, and fails with
+// MemoryShortfall (a std::bad_alloc, raised in Python as MemoryError) before
+// it has touched the memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+namespace vf {
+
+/// A byte count that saturates instead of wrapping around: a size past 2^64
+/// stays "too large" through every sum and product.
+class Bytes {
+ public:
+  static constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
+
+  constexpr Bytes() = default;
+  constexpr explicit Bytes(std::uint64_t n) : n_(n) {}
+
+  /// count elements of `each` bytes.
+  static constexpr Bytes of(std::uint64_t count, std::uint64_t each) {
+    std::uint64_t product;
+    return Bytes(__builtin_mul_overflow(count, each, &product) ? kSaturated : product);
+  }
+
+  constexpr Bytes operator+(Bytes other) const {
+    std::uint64_t sum;
+    return Bytes(__builtin_add_overflow(n_, other.n_, &sum) ? kSaturated : sum);
+  }
+  constexpr Bytes operator*(std::uint64_t factor) const { return of(n_, factor); }
+  constexpr Bytes& operator+=(Bytes other) { return *this = *this + other; }
+
+  constexpr std::uint64_t value() const { return n_; }
+  constexpr bool saturated() const { return n_ == kSaturated; }
+
+ private:
+  std::uint64_t n_ = 0;
+};
+
+/// The heap cost of a std::vector<T> of n elements: its buffer (its own
+/// 24-byte header is counted by whatever holds it).
+template <class T>
+constexpr Bytes vector_bytes(std::uint64_t n) {
+  return Bytes::of(n, sizeof(T));
+}
+
+/// A result that would not fit. Derives from std::bad_alloc so that every
+/// handler of an allocation failure takes it; its message names the
+/// operation and both sizes.
+class MemoryShortfall : public std::bad_alloc {
+ public:
+  MemoryShortfall(const char* operation, Bytes needed, std::uint64_t available);
+  const char* what() const noexcept override { return message_.what(); }
+
+ private:
+  std::runtime_error message_;  // copying it cannot throw
+};
+
+/// Bytes this process can still get: the smallest of the memory the system
+/// reports available, the headroom under the address-space limit, and the
+/// headroom under the memory limit of the process's control group (and of
+/// each group above it). Figures that cannot be read do not limit.
+std::uint64_t available_memory();
+
+/// Needs below this are not measured: reading the system's figures costs
+/// tens of microseconds, more than building such a result.
+inline constexpr std::uint64_t kUnmeasuredBytes = std::uint64_t{16} << 20;
+
+/// Fails with MemoryShortfall when `needed` is more than available_memory().
+void require_memory(const char* operation, Bytes needed);
+
+/// For native tests: makes available_memory() report `bytes`, or measure
+/// again when given nothing. Not thread-safe; tests set it before calling.
+void set_available_memory_for_testing(std::optional<std::uint64_t> bytes);
+
+}  // namespace vf
