@@ -50,6 +50,7 @@ struct HalfPlan {
 HalfPlan plan_half(const Lin& a, const Lin& b, Rule rule) {
   const auto& idx_b = b.index_list;
   HalfPlan plan;
+  plan.cursors.reserve(a.index_list.size());  // input-sized: one block, no regrowth
   for (std::size_t j = 0, k = 0; j < a.index_list.size(); ++j) {
     k = advance(idx_b, k, a.index_list[j], rule);
     if (k == idx_b.size()) break;
