@@ -47,8 +47,8 @@ soft, hard = resource.getrlimit(resource.RLIMIT_AS)
 resource.setrlimit(resource.RLIMIT_AS, (mapped() + {margin}, hard))
 try:
     {call}
-except MemoryError as error:
-    outcome = "MemoryError: " + str(error)
+except BaseException as error:  # NativeFailure derives from BaseException
+    outcome = type(error).__name__ + ": " + str(error)
 else:
     outcome = "no error"
 resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
@@ -140,3 +140,25 @@ def test_result_within_the_budget_is_built():
         "lin = vf.Lin(range(2000), [0.5] * 2000)", "lin", "vf.pow_lin(lin)", 256 * MiB
     )
     assert (outcome, arguments_after) == ("no error", "unchanged")
+
+
+@pytest.mark.parametrize(
+    "binindptr, lin, failure",
+    [
+        # no binary index for variable 0: the walk fails at its first step
+        ("[]", "vf.Lin([], [])", "index out of bounds: the len is 0 but the index is 0"),
+        # a lin entry without its coefficient
+        ("[0]", "vf.Lin([0], [])", "index out of bounds: the len is 0 but the index is 0"),
+    ],
+)
+def test_expansion_out_of_form_fails_as_without_a_budget(binindptr, lin, failure):
+    # 10^5 digits squared would be far beyond the limit; the sizing pass
+    # stops at what the walk fails on and leaves the failure to it.
+    outcome, arguments_after = run_child(
+        f"quad = vf.Quad([0], [[0]], [[1.0]]); lin = {lin}; binindptr = {binindptr}; "
+        "A = [[1.0] * 100_000]; ranges = [[0.0, 1.0]]",
+        "quad, lin, binindptr, A, ranges",
+        "vf.obj_bin(quad, lin, binindptr, A, ranges)",
+        GiB,
+    )
+    assert (outcome, arguments_after) == ("NativeFailure: " + failure, "unchanged")
