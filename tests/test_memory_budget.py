@@ -130,7 +130,8 @@ def test_result_beyond_the_budget_is_a_memory_error(name, setup, arguments, call
     assert shortfall["name"] == name
     assert int(shortfall["needed"]) > int(shortfall["available"])
     # the figure is the headroom under the limit, not the machine's memory
-    assert int(shortfall["available"]) <= margin
+    # (give or take what the interpreter mapped or unmapped since)
+    assert int(shortfall["available"]) <= margin + 64 * MiB
     assert arguments_after == "unchanged"
 
 
