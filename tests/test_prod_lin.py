@@ -140,3 +140,24 @@ def test_halves_out_of_form_fail_the_sum_as_a_failed_result():
 def test_failing_product_does_not_leak():
     lin, lin_ = vf.Lin([1, 2, 3], [1.0, 2.0]), vf.Lin([1, 2, 3], [1.0, 1.0, 1.0])
     assert_no_leak(lambda: vf.prod_lin(lin, lin_), lin, lin_, repeat=300)
+
+
+@pytest.mark.parametrize(
+    "lin, lin_, expected",
+    [
+        # no surplus: the row holds as many coefficients as columns
+        (([0], [1.0]), ([1], [2.0]), ([0], [[1]], [[2.0]])),
+        # lin_'s surplus coefficient rides along: the first half copies
+        # lin_'s coef_list from the cursor to its end
+        (([0], [1.0]), ([1], [2.0, 3.0]), ([0], [[1]], [[2.0, 3.0]])),
+        (([0], [2.0]), ([1, 4], [2.0, 3.0, 5.0]), ([0], [[1, 4]], [[4.0, 6.0, 10.0]])),
+        # lin's surplus, through the second half
+        (([1], [2.0, 3.0]), ([0], [1.0]), ([0], [[1]], [[2.0, 3.0]])),
+        # a row built by both halves goes through add_lin's walk, which
+        # ignores the surplus
+        (([1, 2], [1.0, 1.0, 7.0]), ([1, 2], [1.0, 1.0]), ([1, 2], [[1, 2], [2]], [[1.0, 2.0], [1.0]])),
+    ],
+)
+def test_surplus_coefficients_follow_the_cursor(lin, lin_, expected):
+    lin, lin_ = vf.Lin(*lin), vf.Lin(*lin_)
+    assert_same_quad(vf.prod_lin(lin, lin_), expected)

@@ -111,14 +111,3 @@ def test_no_leak_in_todense_and_its_failures():
     bad = Quad([0, 5], [[0], [1]], [[1.0], [1.0]])
     assert_no_leak(good.todense, good)
     assert_no_leak(bad.todense, bad)
-
-
-@pytest.mark.skipif(
-    bool(__import__("os").environ.get("VELTRANEFUNC_SANITIZER")),
-    reason="the sanitizer's allocator aborts instead of failing an allocation",
-)
-def test_out_of_memory_is_a_memory_error():
-    n = 10**5  # todense would need n * n floats: 40 GB
-    quad = Quad(range(n), [[]] * n, [[]] * n)
-    with pytest.raises(MemoryError):
-        quad.todense()

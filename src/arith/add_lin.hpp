@@ -12,6 +12,9 @@ namespace vf {
 /// Weight shortcuts first, in this order: both weights zero gives an empty
 /// Lin; a zero gives times_lin(a_, lin_); a_ zero gives times_lin(a, lin).
 /// Otherwise one ascending walk over both index lists (see add_lin_merge).
+/// Unless both weights are zero, sized first with every entry of both as the
+/// bound: fails with MemoryShortfall before anything is allocated when that
+/// does not fit.
 Lin add_lin(const Lin& lin, const Lin& lin_, float a, float a_);
 
 /// The walk of add_lin on borrowed lists, without the weight shortcuts.

@@ -10,6 +10,7 @@
 #include "arith/add_lin.hpp"
 #include "arith/scale.hpp"
 #include "core/failure.hpp"
+#include "core/form_bytes.hpp"
 
 namespace vf {
 namespace {
@@ -51,7 +52,7 @@ Quad carry_form(float weight, Form& quad) {
     if (weight != 1.0f) times_coef_list_list_in_place(weight, quad.coef_list_list);
     return std::move(quad);
   } else {
-    return times_quad(weight, quad);
+    return scaled_copy(weight, quad);
   }
 }
 
@@ -123,6 +124,8 @@ Quad add_quad_walk(Form& quad, Form& quad_, float a, float a_) {
 }  // namespace
 
 Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_) {
+  // At most every row and entry of both, wherever the walk ends up.
+  require_memory("add_quad", form_bytes(quad) + form_bytes(quad_));
   return add_quad_walk(quad, quad_, a, a_);
 }
 

@@ -18,12 +18,16 @@ namespace vf {
 /// coefficients alone, and keeps whatever columns `quad` has for it. A row of
 /// `quad` that is missing is reported at its position in the result being
 /// built.
+///
+/// Sized first, with every row and entry of both forms as the bound: fails
+/// with MemoryShortfall before anything is allocated when that does not fit.
 Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_);
 
 /// add_quad on two forms that the caller gives up (two distinct objects):
 /// the same result and the same failures, but a row held by one form, and a
 /// whole form returned by a shortcut, is taken over and scaled in place
-/// rather than copied. The inputs are left valid but unspecified.
+/// rather than copied. The inputs are left valid but unspecified. Not sized:
+/// the caller (prod_lin) has counted the sum in its own check.
 Quad add_quad(Quad&& quad, Quad&& quad_, float a, float a_);
 
 }  // namespace vf

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/form_bytes.hpp"
 #include "core/parallel.hpp"
 
 namespace vf {
@@ -43,6 +44,13 @@ std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list)
   return out;
 }
 
+std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list,
+                                   const ObjectCosts& costs) {
+  require_memory("times_coef_list",
+                 vector_bytes<float>(coef_list.size()) + costs.of(coef_list.size(), 1));
+  return times_coef_list(a, coef_list);
+}
+
 void times_coef_list_in_place(float a, std::vector<float>& coef_list) {
   scale_into(coef_list.data(), coef_list.data(), coef_list.size(), a);
 }
@@ -53,6 +61,15 @@ std::vector<std::vector<float>> times_coef_list_list(
                       [&](std::size_t r) { return times_coef_list(a, coef_list_list[r]); });
 }
 
+std::vector<std::vector<float>> times_coef_list_list(
+    float a, const std::vector<std::vector<float>>& coef_list_list, const ObjectCosts& costs) {
+  std::uint64_t entries = 0;
+  for (const auto& row : coef_list_list) entries += row.size();
+  require_memory("times_coef_list_list", rows_bytes(coef_list_list) +
+                                             costs.of(entries, coef_list_list.size() + 1));
+  return times_coef_list_list(a, coef_list_list);
+}
+
 void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coef_list_list) {
   parallel_for_ranges(coef_list_list.size(), kRowGrain, [&](std::size_t begin, std::size_t end) {
     for (std::size_t r = begin; r < end; ++r) times_coef_list_in_place(a, coef_list_list[r]);
@@ -60,13 +77,23 @@ void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coe
 }
 
 Lin times_lin(float a, const Lin& lin) {
+  require_memory("times_lin", form_bytes(lin));
+  return scaled_copy(a, lin);
+}
+
+Quad times_quad(float a, const Quad& quad) {
+  require_memory("times_quad", form_bytes(quad));
+  return scaled_copy(a, quad);
+}
+
+Lin scaled_copy(float a, const Lin& lin) {
   Lin out;
   out.index_list = lin.index_list;
   out.coef_list = times_coef_list(a, lin.coef_list);
   return out;
 }
 
-Quad times_quad(float a, const Quad& quad) {
+Quad scaled_copy(float a, const Quad& quad) {
   Quad out;
   out.index_list = quad.index_list;
   out.index_list_list = quad.index_list_list;

@@ -7,12 +7,19 @@
 #include <vector>
 
 #include "core/lin.hpp"
+#include "core/memory_budget.hpp"
 #include "core/quad.hpp"
 
 namespace vf {
 
 /// Element k of the result is coef_list[k] * a, in input order.
 std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list);
+
+/// times_coef_list as an operation of its own: sized first, with `costs`
+/// of what the caller builds from the result (per entry, per list), and fails
+/// with MemoryShortfall before anything is allocated when that does not fit.
+std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list,
+                                   const ObjectCosts& costs);
 
 /// times_coef_list on a list the caller gives up: the same products, written
 /// over the list's own entries.
@@ -22,13 +29,25 @@ void times_coef_list_in_place(float a, std::vector<float>& coef_list);
 std::vector<std::vector<float>> times_coef_list_list(
     float a, const std::vector<std::vector<float>>& coef_list_list);
 
+/// times_coef_list_list sized first, as times_coef_list with costs; the
+/// result's list of rows counts as a list too.
+std::vector<std::vector<float>> times_coef_list_list(
+    float a, const std::vector<std::vector<float>>& coef_list_list, const ObjectCosts& costs);
+
 /// times_coef_list_list with every row scaled in place.
 void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coef_list_list);
 
-/// lin's index_list copied, its coef_list scaled.
+/// lin's index_list copied, its coef_list scaled. Sized first: fails with
+/// MemoryShortfall before anything is allocated when the copy does not fit.
 Lin times_lin(float a, const Lin& lin);
 
 /// quad's index_list and index_list_list copied, its coef_list_list scaled.
+/// Sized first, as times_lin.
 Quad times_quad(float a, const Quad& quad);
+
+/// times_lin and times_quad without the memory check, for operations that
+/// have sized their whole result already.
+Lin scaled_copy(float a, const Lin& lin);
+Quad scaled_copy(float a, const Quad& quad);
 
 }  // namespace vf

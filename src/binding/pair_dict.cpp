@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "binding/object_costs.hpp"
+
 namespace vf::py {
 namespace {
 
@@ -98,6 +100,11 @@ OwnedRef key_of(PyObject* row, PyObject* column) {
 }
 
 }  // namespace
+
+ObjectCosts pair_dict_costs() {
+  return {.per_entry = tuple_bytes(2) + kFloatBytes + kDictItemBytes,
+          .per_name = tuple_bytes(2) + 2 * kIndexBytes + sizeof(PyObject*) + sizeof(Py_hash_t)};
+}
 
 OwnedRef pair_dict(const NamedEntries& entries) {
   const CollectorPause pause;

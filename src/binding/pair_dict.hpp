@@ -11,4 +11,9 @@ namespace vf::py {
 /// uses it; each key and each float is built once per entry.
 OwnedRef pair_dict(const NamedEntries& entries);
 
+/// What pair_dict builds, per entry (its key tuple, its float and its share
+/// of the dict) and per name (the name tuple, its two ints and the two
+/// slots of the table that holds it), for quad_todict's one check.
+ObjectCosts pair_dict_costs();
+
 }  // namespace vf::py

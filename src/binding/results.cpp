@@ -1,5 +1,7 @@
 #include "binding/results.hpp"
 
+#include "binding/object_costs.hpp"
+
 namespace vf::py {
 namespace {
 
@@ -22,7 +24,28 @@ OwnedRef list_of_lists(const std::vector<std::vector<Value>>& rows) {
   return list;
 }
 
+template <class Value>
+Bytes list_bytes(const std::vector<Value>& values) {
+  return list_costs<Value>().of(values.size(), 1);
+}
+
+template <class Value>
+Bytes list_of_lists_bytes(const std::vector<std::vector<Value>>& rows) {
+  std::uint64_t entries = 0;
+  for (const auto& row : rows) entries += row.size();
+  return list_costs<Value>().of(entries, rows.size() + 1);
+}
+
 }  // namespace
+
+Bytes python_bytes(const std::vector<float>& values) { return list_bytes(values); }
+Bytes python_bytes(const std::vector<std::uint64_t>& values) { return list_bytes(values); }
+Bytes python_bytes(const std::vector<std::vector<float>>& rows) {
+  return list_of_lists_bytes(rows);
+}
+Bytes python_bytes(const std::vector<std::vector<std::uint64_t>>& rows) {
+  return list_of_lists_bytes(rows);
+}
 
 OwnedRef to_python(const std::vector<float>& values) {
   return list_of(values.data(), values.size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binding/errors.hpp"
+#include "core/memory_budget.hpp"
 
 namespace vf::py {
 
@@ -14,6 +15,12 @@ OwnedRef to_python(const std::vector<float>& values);
 OwnedRef to_python(const std::vector<std::uint64_t>& values);
 OwnedRef to_python(const std::vector<std::vector<float>>& rows);
 OwnedRef to_python(const std::vector<std::vector<std::uint64_t>>& rows);
+
+/// What to_python(values) builds, to be checked before it is built.
+Bytes python_bytes(const std::vector<float>& values);
+Bytes python_bytes(const std::vector<std::uint64_t>& values);
+Bytes python_bytes(const std::vector<std::vector<float>>& rows);
+Bytes python_bytes(const std::vector<std::vector<std::uint64_t>>& rows);
 
 /// The pair (found, position) as a tuple of a bool and an int.
 OwnedRef found_position(bool found, std::size_t position);

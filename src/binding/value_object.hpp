@@ -58,12 +58,21 @@ Object* cast_object(PyObject* object) {
   return reinterpret_cast<Object*>(object);
 }
 
-/// Getter of one field: a fresh Python list built under a shared borrow.
+/// Getter of one field: a fresh Python list built under a shared borrow,
+/// once the budget allows it. The closure is the field's name; the
+/// operation is named "<class>.<field>".
 template <class Object, auto Field>
-PyObject* get_field(PyObject* self, void*) {
+PyObject* get_field(PyObject* self, void* closure) {
   return guard([&] {
     SharedBorrow<Object> borrow(reinterpret_cast<Object*>(self));
-    return to_python(borrow.value().*Field);
+    const auto& field = borrow.value().*Field;
+    const Bytes needed = python_bytes(field);
+    if (needed.value() >= kUnmeasuredBytes) {  // spares small lists building the name
+      const std::string operation =
+          std::string(Object::kName) + "." + static_cast<const char*>(closure);
+      require_memory(operation.c_str(), needed);
+    }
+    return to_python(field);
   });
 }
 

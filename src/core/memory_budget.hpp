@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace vf {
 
@@ -44,12 +45,40 @@ class Bytes {
   std::uint64_t n_ = 0;
 };
 
+/// What malloc adds to each block it hands out (its size word, rounded up to
+/// its 16-byte alignment): counted for results made of many small rows.
+inline constexpr std::uint64_t kBlockOverhead = 16;
+
 /// The heap cost of a std::vector<T> of n elements: its buffer (its own
 /// 24-byte header is counted by whatever holds it).
 template <class T>
 constexpr Bytes vector_bytes(std::uint64_t n) {
   return Bytes::of(n, sizeof(T));
 }
+
+/// The heap cost of a Quad of `rows` rows holding `entries` (column,
+/// coefficient) pairs in all: its row index list, its two lists of row
+/// vectors, and the rows' buffers, each row's two buffers rounded up by the
+/// allocator's per-block overhead.
+constexpr Bytes quad_bytes(std::uint64_t rows, std::uint64_t entries) {
+  constexpr std::uint64_t kRowHeaders = 2 * sizeof(std::vector<float>);
+  return vector_bytes<std::uint64_t>(rows) + Bytes::of(rows, kRowHeaders + 2 * kBlockOverhead) +
+         Bytes::of(entries, sizeof(std::uint64_t) + sizeof(float));
+}
+
+/// What the caller builds from a result besides the native vectors (the
+/// binding layer's Python objects, say), counted in the operation's one
+/// check: bytes per entry of the result, per list (row) of it and per name.
+/// The native core cannot see those objects, so the caller states them.
+struct ObjectCosts {
+  std::uint64_t per_entry = 0;
+  std::uint64_t per_list = 0;
+  std::uint64_t per_name = 0;
+
+  Bytes of(std::uint64_t entries, std::uint64_t lists, std::uint64_t names = 0) const {
+    return Bytes::of(entries, per_entry) + Bytes::of(lists, per_list) + Bytes::of(names, per_name);
+  }
+};
 
 /// A result that would not fit. Derives from std::bad_alloc so that every
 /// handler of an allocation failure takes it; its message names the

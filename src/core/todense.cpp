@@ -4,8 +4,10 @@
 
 namespace vf {
 
-std::vector<float> todense(const Quad& quad) {
+std::vector<float> todense(const Quad& quad, const ObjectCosts& costs) {
   const std::size_t n = quad.index_list.size();
+  const Bytes cells = Bytes::of(n, n);
+  require_memory("todense", vector_bytes<float>(cells.value()) + costs.of(cells.value(), n + 1));
   std::vector<float> dense(n * n, 0.0f);
   for (std::size_t i = 0; i < n; ++i) {
     const auto& cols = at(quad.index_list_list, i);

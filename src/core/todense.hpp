@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "core/memory_budget.hpp"
 #include "core/quad.hpp"
 
 namespace vf {
@@ -11,6 +12,10 @@ namespace vf {
 /// same cell wins. Empty rows are skipped without looking at their variable.
 /// Fails with the index-out-of-range failure at the first missing list or
 /// coefficient, or at the first variable number that is not below n.
-std::vector<float> todense(const Quad& quad);
+///
+/// Sized first: the n*n floats, and `costs` of what the caller builds from
+/// them (per entry, per row); fails with MemoryShortfall before anything is
+/// allocated when that does not fit.
+std::vector<float> todense(const Quad& quad, const ObjectCosts& costs = {});
 
 }  // namespace vf

@@ -6,6 +6,7 @@
 #include "arith/where_list.hpp"
 #include "binding/arguments.hpp"
 #include "binding/function_def.hpp"
+#include "binding/object_costs.hpp"
 #include "binding/results.hpp"
 #include "lib/functions.hpp"
 #include "types/lin_object.hpp"
@@ -32,7 +33,7 @@ PyObject* times_coef_list(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     const Arguments bound(kSignature, args, nargs, kwnames);
     const float a = bound.coef(0);
     const auto coef_list = bound.coef_list(1);
-    return to_python(vf::times_coef_list(a, coef_list));
+    return to_python(vf::times_coef_list(a, coef_list, list_costs<float>()));
   });
 }
 
@@ -53,7 +54,7 @@ PyObject* times_coef_list_list(PyObject*, PyObject* const* args, Py_ssize_t narg
     const Arguments bound(kSignature, args, nargs, kwnames);
     const float a = bound.coef(0);
     const auto coef_list_list = bound.coef_table(1);
-    return to_python(vf::times_coef_list_list(a, coef_list_list));
+    return to_python(vf::times_coef_list_list(a, coef_list_list, list_costs<float>()));
   });
 }
 

@@ -16,7 +16,7 @@ PyObject* quad_todict(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     const Arguments bound(kSignature, args, nargs, kwnames);
     const auto qubo = bound.object<QuadObject>(0);
     const auto binindex_index = bound.index_table(1);
-    return pair_dict(vf::quad_todict(qubo.value(), binindex_index));
+    return pair_dict(vf::quad_todict(qubo.value(), binindex_index, pair_dict_costs()));
   });
 }
 

@@ -11,6 +11,7 @@
 #include "arith/add_quad.hpp"
 #include "arith/scale.hpp"
 #include "core/failure.hpp"
+#include "core/memory_budget.hpp"
 #include "products/worker_threads.hpp"
 
 namespace vf {
@@ -27,50 +28,101 @@ std::size_t advance(const std::vector<std::uint64_t>& idx_b, std::size_t k, std:
   return k;
 }
 
-/// The rows of H(A, B, rule), empty but with room for their columns, found
-/// by the walk of fill_half over the index lists alone (which cannot fail).
-/// Allocated on the calling thread: what a short-lived worker allocates
-/// lives in its own heap arena, which is handed back to the system once the
-/// result is freed and faulted in afresh on every call.
-Quad reserve_half(const Lin& a, const Lin& b, Rule rule) {
+/// One walk of H(A, B, rule) over the index lists alone (which cannot
+/// fail): row j of the half is A's index j, its columns B's suffix from
+/// cursors[j]. Rows stop at the first index of A with no columns: later
+/// ones, with larger indices, have none either.
+struct HalfPlan {
+  std::vector<std::size_t> cursors;
+
+  std::size_t rows() const { return cursors.size(); }
+  std::size_t columns(const Lin& b, std::size_t j) const {
+    return b.index_list.size() - cursors[j];
+  }
+  /// The row's coefficients are B's coefficients from the cursor to their
+  /// end, surplus ones included; none when they end before the cursor (the
+  /// fill then fails).
+  std::size_t coefficients(const Lin& b, std::size_t j) const {
+    return b.coef_list.size() > cursors[j] ? b.coef_list.size() - cursors[j] : 0;
+  }
+};
+
+HalfPlan plan_half(const Lin& a, const Lin& b, Rule rule) {
   const auto& idx_b = b.index_list;
-  Quad h;
-  std::size_t rows = 0;
-  for (std::size_t j = 0, k = 0; j < a.index_list.size(); ++j, ++rows) {
+  HalfPlan plan;
+  plan.cursors.reserve(a.index_list.size());  // input-sized: one block, no regrowth
+  for (std::size_t j = 0, k = 0; j < a.index_list.size(); ++j) {
     k = advance(idx_b, k, a.index_list[j], rule);
     if (k == idx_b.size()) break;
+    plan.cursors.push_back(k);
   }
-  h.index_list.reserve(rows);
-  h.index_list_list.resize(rows);
-  h.coef_list_list.resize(rows);
-  for (std::size_t j = 0, k = 0; j < rows; ++j) {
-    k = advance(idx_b, k, a.index_list[j], rule);
-    h.index_list_list[j].reserve(idx_b.size() - k);
-    h.coef_list_list[j].reserve(idx_b.size() - k);
+  return plan;
+}
+
+/// The buffers of one row of a half: its columns and its coefficients.
+Bytes row_bytes(std::uint64_t columns, std::uint64_t coefficients) {
+  return vector_bytes<std::uint64_t>(columns) + vector_bytes<float>(coefficients) +
+         Bytes(2 * kBlockOverhead);
+}
+
+/// What the product holds at its peak: both plans, both halves, and the sum
+/// being built from them (its lists of rows, and a new row for each index
+/// that heads a row in both halves, as long as the two rows together; the
+/// halves' rows are freed only once the sum is done).
+Bytes product_bytes(const Lin& lin, const Lin& lin_, const HalfPlan& first,
+                    const HalfPlan& second) {
+  Bytes bytes = vector_bytes<std::size_t>(first.rows() + second.rows()) +
+                quad_bytes(first.rows() + second.rows(), 0) * 2;
+  for (std::size_t j = 0; j < first.rows(); ++j)
+    bytes += row_bytes(first.columns(lin_, j), first.coefficients(lin_, j));
+  for (std::size_t j = 0; j < second.rows(); ++j)
+    bytes += row_bytes(second.columns(lin, j), second.coefficients(lin, j));
+  for (std::size_t j = 0, i = 0; j < first.rows() && i < second.rows();) {
+    const std::uint64_t p = lin.index_list[j], q = lin_.index_list[i];
+    if (p == q) {
+      const std::uint64_t width = first.columns(lin_, j) + second.columns(lin, i);
+      bytes += row_bytes(width, width);
+    }
+    j += p <= q;
+    i += q <= p;
+  }
+  return bytes;
+}
+
+/// The rows of the half that `plan` walked, empty but with room for their
+/// columns and coefficients. Allocated on the calling thread: what a
+/// short-lived worker allocates lives in its own heap arena, which is handed
+/// back to the system once the result is freed and faulted in afresh on
+/// every call.
+Quad reserve_half(const Lin& b, const HalfPlan& plan) {
+  Quad h;
+  h.index_list.reserve(plan.rows());
+  h.index_list_list.resize(plan.rows());
+  h.coef_list_list.resize(plan.rows());
+  for (std::size_t j = 0; j < plan.rows(); ++j) {
+    h.index_list_list[j].reserve(plan.columns(b, j));
+    h.coef_list_list[j].reserve(plan.coefficients(b, j));
   }
   return h;
 }
 
-/// H(A, B, rule) written into the rows that reserve_half made for it: a row
-/// for every index p of A that has columns, the columns being the indices q
-/// of B under the rule (a suffix of B, since both are ascending), the
-/// coefficients B's for q times A's for p. One forward walk: the cursor into
-/// B never moves back.
-Quad fill_half(const Lin& a, const Lin& b, Rule rule, Quad h) {
+/// H(A, B, rule) written into the rows that reserve_half made for it, from
+/// the cursors of the plan: a row for every index p of A that has columns,
+/// the columns being the indices q of B under the rule (a suffix of B, since
+/// both are ascending), the coefficients B's from the cursor on times A's
+/// for p.
+Quad fill_half(const Lin& a, const Lin& b, const HalfPlan& plan, Quad h) {
   const auto& idx_b = b.index_list;
-  const std::size_t n_b = idx_b.size();
-  std::size_t k = 0;
-  for (std::size_t j = 0; j < a.index_list.size(); ++j) {
+  for (std::size_t j = 0; j < plan.rows(); ++j) {
     const std::uint64_t p = a.index_list[j];
-    k = advance(idx_b, k, p, rule);
-    if (k == n_b) break;  // later rows of A, with larger indices, have no columns either
+    const std::size_t k = plan.cursors[j];
     const float a_p = at(a.coef_list, j);
     // The suffix starts at the cursor; it may be empty, but not start beyond.
     if (k > b.coef_list.size())
       fail_index_out_of_bounds(b.coef_list.size(), k, std::source_location::current());
     h.index_list.push_back(p);
-    at(h.index_list_list, j).assign(idx_b.begin() + static_cast<std::ptrdiff_t>(k), idx_b.end());
-    auto& coefs = at(h.coef_list_list, j);
+    h.index_list_list[j].assign(idx_b.begin() + static_cast<std::ptrdiff_t>(k), idx_b.end());
+    auto& coefs = h.coef_list_list[j];
     coefs.assign(b.coef_list.begin() + static_cast<std::ptrdiff_t>(k), b.coef_list.end());
     times_coef_list_in_place(a_p, coefs);
   }
@@ -80,15 +132,15 @@ Quad fill_half(const Lin& a, const Lin& b, Rule rule, Quad h) {
 /// Builds one half on a worker thread of its own, waits for it and receives
 /// the half over the worker's channel. The worker owns the sending end: if it
 /// ends without sending, the receive fails all the same.
-Quad half_product_on_worker(const Lin& a, const Lin& b, Rule rule) {
+Quad half_product_on_worker(const Lin& a, const Lin& b, const HalfPlan& plan) {
   std::promise<Quad> sender;
   std::future<Quad> receiver = sender.get_future();
   {
     // Scoped: joined at the end of the block, also when unwinding.
     std::jthread worker = spawn_thread<std::jthread>(
-        [&a, &b, rule, rows = reserve_half(a, b, rule), sender = std::move(sender)]() mutable {
+        [&a, &b, &plan, rows = reserve_half(b, plan), sender = std::move(sender)]() mutable {
           name_this_thread("vf-prod-lin");
-          run_and_send(sender, [&] { return fill_half(a, b, rule, std::move(rows)); });
+          run_and_send(sender, [&] { return fill_half(a, b, plan, std::move(rows)); });
         });
   }
   return receive(receiver);
@@ -99,8 +151,11 @@ Quad half_product_on_worker(const Lin& a, const Lin& b, Rule rule) {
 Quad prod_lin(const Lin& lin, const Lin& lin_) {
   // One worker at a time: the second starts only once the first has sent
   // its half, and never if the first failed.
-  Quad h1 = half_product_on_worker(lin, lin_, Rule::inclusive);
-  Quad h2 = half_product_on_worker(lin_, lin, Rule::strict);
+  const HalfPlan first = plan_half(lin, lin_, Rule::inclusive);
+  const HalfPlan second = plan_half(lin_, lin, Rule::strict);
+  require_memory("prod_lin", product_bytes(lin, lin_, first, second));
+  Quad h1 = half_product_on_worker(lin, lin_, first);
+  Quad h2 = half_product_on_worker(lin_, lin, second);
   // Halves out of form (coefficient rows shorter than their columns) can
   // make the sum fail; like a worker's failure, that is a failed result.
   try {

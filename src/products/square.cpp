@@ -1,13 +1,15 @@
 #include "products/square.hpp"
 
+#include "core/memory_budget.hpp"
 #include "products/square_rows.hpp"
 
 namespace vf {
 namespace {
 
 template <class Diagonal>
-Quad square(const Lin& lin, Diagonal diagonal) {
+Quad square(const char* operation, const Lin& lin, Diagonal diagonal) {
   const std::size_t n = lin.index_list.size();
+  require_memory(operation, square_bytes(n));
   Quad out;
   out.index_list = lin.index_list;
   out.index_list_list.resize(n);
@@ -20,12 +22,12 @@ Quad square(const Lin& lin, Diagonal diagonal) {
 
 }  // namespace
 
-Quad pow_lin(const Lin& lin) { return square(lin, SquareDiagonal{}); }
+Quad pow_lin(const Lin& lin) { return square("pow_lin", lin, SquareDiagonal{}); }
 
 Quad pow_cond_bin(const Lin& lin, float c) {
   const float d = c + c;
   // Factored form on purpose: a*(a+d) rounds differently from a*a + d*a.
-  return square(lin, [d](float a) { return a * (a + d); });
+  return square("pow_cond_bin", lin, [d](float a) { return a * (a + d); });
 }
 
 }  // namespace vf

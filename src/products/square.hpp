@@ -9,7 +9,8 @@ namespace vf {
 /// Positions are taken as they stand (nothing sorted or merged, nothing
 /// dropped). Fails with the index-out-of-range failure at the first missing
 /// coefficient; surplus coefficients are ignored. The serial reference for
-/// pow_lin_parallel.
+/// pow_lin_parallel. Sized first (n rows, n(n+1)/2 entries): fails with
+/// MemoryShortfall before anything is allocated when that does not fit.
 Quad pow_lin(const Lin& lin);
 
 /// The square of lin + c over binary variables (x*x = x), without the

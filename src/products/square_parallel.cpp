@@ -140,6 +140,12 @@ Quad pow_lin_parallel(const Lin& lin) { return pow_lin_parallel(lin, configured_
 
 Quad pow_lin_parallel(const Lin& lin, long processors) {
   const std::size_t n = lin.index_list.size();
+  // At its peak the call holds the result (whose index list is the shared
+  // copy of the indices), the shared copy of the coefficients and both row
+  // tables.
+  require_memory("pow_lin_parallel",
+                 square_bytes(n) + vector_bytes<float>(lin.coef_list.size()) +
+                     vector_bytes<LockedRow<std::uint64_t>>(n) + vector_bytes<LockedRow<float>>(n));
   auto idx = std::make_shared<std::vector<std::uint64_t>>(lin.index_list);
   auto coef = std::make_shared<const std::vector<float>>(lin.coef_list);
   auto index_rows = std::make_shared<RowTable<std::uint64_t>>(n);

@@ -12,7 +12,9 @@ namespace vf {
 /// row k with the short row n-1-k (n+1 entries per pair, so dealing pairs
 /// round robin balances the workers); an odd n leaves the middle row to the
 /// calling thread. A worker's failure fails the call with the failed-result
-/// failure; the workers not yet joined then finish on their own.
+/// failure; the workers not yet joined then finish on their own. Sized
+/// first, with the shared copies and both row tables: fails with
+/// MemoryShortfall before anything is allocated when that does not fit.
 Quad pow_lin_parallel(const Lin& lin);
 
 /// The same with the processor count given instead of asked of the system,

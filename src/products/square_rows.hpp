@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/memory_budget.hpp"
 
 namespace vf {
 
@@ -65,6 +66,12 @@ void fill_square_row(const std::vector<std::uint64_t>& idx, const std::vector<fl
   coefs.reserve(n - r);
   coefs.push_back(diagonal(a_r));
   coefs.insert(coefs.end(), CrossTerms(a + r + 1, twice), CrossTerms(a + n, twice));
+}
+
+/// The heap cost of the square of n terms: n rows, n(n+1)/2 entries.
+constexpr Bytes square_bytes(std::uint64_t n) {
+  const Bytes entries = n % 2 == 0 ? Bytes::of(n / 2, n + 1) : Bytes::of(n, (n + 1) / 2);
+  return quad_bytes(n, entries.value());
 }
 
 /// a * a: the diagonal of the plain square.

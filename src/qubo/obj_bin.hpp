@@ -37,6 +37,11 @@ namespace vf {
 /// an empty variable_range[v] that is read, a quad with fewer column or
 /// coefficient rows than rows, a coefficient row shorter than its column row,
 /// and a lin with fewer coefficients than indices.
+///
+/// Sized first by a pass over the inputs' lengths, which gives a bound of
+/// the result and the walk's working lists: fails with MemoryShortfall
+/// before anything is allocated when that does not fit. Inputs that the walk
+/// would fail on are not sized; the walk then fails as described.
 Quad obj_bin(const Quad& quad, const Lin& lin, const std::vector<std::uint64_t>& index_binindptr,
              const std::vector<std::vector<float>>& variable_A,
              const std::vector<std::vector<float>>& variable_range);

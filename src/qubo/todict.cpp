@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/failure.hpp"
+#include "core/memory_budget.hpp"
 #include "core/parallel.hpp"
 
 namespace vf {
@@ -162,24 +163,42 @@ void sort_keep_last(std::vector<std::uint64_t>& keys, std::vector<float>& values
   values.resize(kept);
 }
 
+/// Everything the export holds at its peak, the caller's objects included,
+/// for `total` entries of `n` rows named by `m` binary indices. Every phase
+/// is counted as if it lasted to the end: a bound, not a profile.
+Bytes export_bytes(std::uint64_t n, std::uint64_t total, std::uint64_t m,
+                   const ObjectCosts& costs) {
+  const Bytes ranking = vector_bytes<BinaryName>(m) * 2 + vector_bytes<std::uint32_t>(m) +
+                        vector_bytes<std::pair<BinaryName, std::uint32_t>>(m);
+  const Bytes entries = vector_bytes<std::size_t>(n + 1) + vector_bytes<std::uint64_t>(total) +
+                        vector_bytes<float>(total);
+  const Bytes sort = vector_bytes<Pair>(total) * 2 + vector_bytes<std::size_t>(m + 1);
+  // Only names that some entry uses become objects.
+  const std::uint64_t names = std::min(m, Bytes::of(total, 2).value());
+  return ranking + entries + sort + costs.of(total, 0, names);
+}
+
 }  // namespace
 
-NamedEntries quad_todict(const Quad& qubo, const Table& binindex_index) {
-  Ranking ranking = rank_names(binindex_index);
-  const Gatherer gatherer(qubo, binindex_index, ranking);
-
-  // Where each row's entries go. A row whose lists are missing counts as
-  // empty here; gathering it fails.
+NamedEntries quad_todict(const Quad& qubo, const Table& binindex_index,
+                         const ObjectCosts& costs) {
+  // A row whose lists are missing counts as empty here; gathering it fails.
   const std::size_t n = qubo.index_list.size();
   const auto& cols = qubo.index_list_list;
   const auto& coefs = qubo.coef_list_list;
+  auto entries_of = [&](std::size_t i) -> std::size_t {
+    return i < cols.size() && i < coefs.size() ? std::min(cols[i].size(), coefs[i].size()) : 0;
+  };
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) total += entries_of(i);
+  require_memory("quad_todict", export_bytes(n, total, binindex_index.size(), costs));
+
+  Ranking ranking = rank_names(binindex_index);
+  const Gatherer gatherer(qubo, binindex_index, ranking);
+
+  // Where each row's entries go.
   std::vector<std::size_t> start(n + 1, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t count =
-        i < cols.size() && i < coefs.size() ? std::min(cols[i].size(), coefs[i].size()) : 0;
-    start[i + 1] = start[i] + count;
-  }
-  const std::size_t total = start[n];
+  for (std::size_t i = 0; i < n; ++i) start[i + 1] = start[i] + entries_of(i);
 
   NamedEntries out;
   out.keys.resize(total);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/memory_budget.hpp"
 #include "core/quad.hpp"
 
 namespace vf {
@@ -43,7 +44,13 @@ struct NamedEntries {
 /// The failure reported is the first one met by visiting all rows for their
 /// keys and then all rows for their coefficients, so it does not depend on
 /// how the pool split the work.
+///
+/// Sized first, before anything is allocated: the export's own vectors and
+/// `costs` of what the caller builds from the entries (per entry, and per
+/// name that an entry uses); fails with MemoryShortfall when that does not
+/// fit.
 NamedEntries quad_todict(const Quad& qubo,
-                         const std::vector<std::vector<std::uint64_t>>& binindex_index);
+                         const std::vector<std::vector<std::uint64_t>>& binindex_index,
+                         const ObjectCosts& costs = {});
 
 }  // namespace vf

@@ -1,6 +1,7 @@
 #include "types/quad_object.hpp"
 
 #include "binding/arguments.hpp"
+#include "binding/object_costs.hpp"
 #include "core/todense.hpp"
 
 namespace vf::py {
@@ -19,7 +20,8 @@ PyObject* quad_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 PyObject* quad_todense(PyObject* self, PyObject*) {
   return guard([&] {
     SharedBorrow<QuadObject> borrow(reinterpret_cast<QuadObject*>(self));
-    return dense_rows(todense(borrow.value()), borrow.value().index_list.size());
+    return dense_rows(todense(borrow.value(), list_costs<float>()),
+                      borrow.value().index_list.size());
   });
 }
 

@@ -1,0 +1,247 @@
+// Every native operation against an injected memory figure: one byte below
+// the need it reports gives MemoryShortfall without allocating the result,
+// the need itself gives the right result, and the need bounds what the call
+// really holds at its peak. Allocations are counted by replacing the global
+// operator new of this test binary.
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "arith/add_lin.hpp"
+#include "arith/add_quad.hpp"
+#include "arith/scale.hpp"
+#include "checks.hpp"
+#include "core/memory_budget.hpp"
+#include "core/todense.hpp"
+#include "products/prod_lin.hpp"
+#include "products/square.hpp"
+#include "products/square_parallel.hpp"
+#include "qubo/obj_bin.hpp"
+#include "qubo/todict.hpp"
+
+namespace {
+
+std::atomic<std::uint64_t> allocated{0};  // bytes handed out, ever
+std::atomic<std::uint64_t> live{0};
+std::atomic<std::uint64_t> peak{0};
+
+void* counted(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  const std::uint64_t usable = malloc_usable_size(p);
+  allocated += usable;
+  const std::uint64_t now = live += usable;
+  for (std::uint64_t seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {
+  }
+  return p;
+}
+
+void released(void* p) noexcept {
+  if (p == nullptr) return;
+  live -= malloc_usable_size(p);
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void operator delete(void* p) noexcept { released(p); }
+void operator delete[](void* p) noexcept { released(p); }
+void operator delete(void* p, std::size_t) noexcept { released(p); }
+void operator delete[](void* p, std::size_t) noexcept { released(p); }
+
+namespace {
+
+using checks::check;
+
+// The shortfall's message and its strings, and nothing else.
+constexpr std::uint64_t kMessageAllowance = 1024;
+// Fixed costs of a call that do not grow with the result: thread states,
+// channels, the pool's tasks.
+constexpr std::uint64_t kFixedAllowance = 64 << 10;
+
+/// The need a call reports: what its shortfall says at a figure of 0 bytes.
+std::optional<std::uint64_t> reported_need(const std::function<void()>& call) {
+  vf::set_available_memory_for_testing(0);
+  try {
+    call();
+  } catch (const vf::MemoryShortfall& shortfall) {
+    const std::string text = shortfall.what();
+    const std::size_t at = text.find("needs ");
+    if (at != std::string::npos) return std::stoull(text.substr(at + 6));
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+/// Runs the three checks on one operation; `same` compares a result with
+/// the one computed without a budget.
+template <class Result, class Same>
+void check_operation(const std::string& name, std::function<Result()> op, Same same,
+                     std::uint64_t input_allowance = 0) {
+  vf::set_available_memory_for_testing(std::nullopt);  // small: not measured
+  const Result expected = op();
+  const std::optional<std::uint64_t> need = reported_need([&] { op(); });
+  check(need.has_value(), name + ": a figure of 0 bytes gives a shortfall with the need");
+  if (!need) return;
+
+  vf::set_available_memory_for_testing(*need - 1);
+  const std::uint64_t before = allocated;
+  bool short_of_memory = false;
+  try {
+    op();
+  } catch (const vf::MemoryShortfall& shortfall) {
+    short_of_memory = std::string(shortfall.what()).starts_with(name + ": the result needs ");
+  }
+  check(short_of_memory, name + ": one byte below the need gives its shortfall");
+  const std::uint64_t spent = allocated - before;  // before the message below is built
+  check(spent <= kMessageAllowance + input_allowance,
+        name + ": nothing is allocated before the shortfall (" + std::to_string(spent) +
+            " bytes were)");
+
+  vf::set_available_memory_for_testing(*need);
+  const std::uint64_t base = live;
+  peak = base;
+  bool fits = false;
+  try {
+    fits = same(op(), expected);
+  } catch (...) {
+  }
+  check(fits, name + ": the need itself fits and gives the same result");
+  const std::uint64_t held = peak - base;
+  check(held <= *need + kFixedAllowance, name + ": the call held " + std::to_string(held) +
+                                             " bytes at its peak, above its need " +
+                                             std::to_string(*need));
+  vf::set_available_memory_for_testing(std::nullopt);
+}
+
+bool same_lin(const vf::Lin& x, const vf::Lin& y) {
+  return x.index_list == y.index_list && checks::same_bits(x.coef_list, y.coef_list);
+}
+
+bool same_quad(const vf::Quad& x, const vf::Quad& y) { return checks::same_bits(x, y); }
+
+bool same_entries(const vf::NamedEntries& x, const vf::NamedEntries& y) {
+  return x.names == y.names && x.keys == y.keys && checks::same_bits(x.values, y.values);
+}
+
+bool same_floats(const std::vector<float>& x, const std::vector<float>& y) {
+  return checks::same_bits(x, y);
+}
+
+bool same_rows(const std::vector<std::vector<float>>& x, const std::vector<std::vector<float>>& y) {
+  if (x.size() != y.size()) return false;
+  for (std::size_t r = 0; r < x.size(); ++r)
+    if (!checks::same_bits(x[r], y[r])) return false;
+  return true;
+}
+
+vf::Lin spaced_lin(std::size_t n, std::uint64_t first, std::uint64_t step) {
+  vf::Lin lin;
+  for (std::size_t i = 0; i < n; ++i) {
+    lin.index_list.push_back(first + i * step);
+    lin.coef_list.push_back(0.25f * static_cast<float>(i % 7) - 0.5f);
+  }
+  return lin;
+}
+
+}  // namespace
+
+int main() {
+  const vf::Lin lin = spaced_lin(1000, 0, 2);
+  const vf::Lin odd = spaced_lin(900, 1, 2);   // interleaved with lin
+  const vf::Lin every = spaced_lin(700, 0, 1); // shares half of lin's rows
+  const vf::Quad square = vf::pow_lin(lin);
+  const vf::Quad other = vf::pow_lin(odd);
+  const vf::ObjectCosts costs{.per_entry = 40, .per_list = 72, .per_name = 112};
+
+  check_operation<vf::Quad>("pow_lin", [&] { return vf::pow_lin(lin); }, same_quad);
+  check_operation<vf::Quad>("pow_cond_bin", [&] { return vf::pow_cond_bin(lin, 0.75f); },
+                            same_quad);
+  for (long processors : {8L, 32L})
+    check_operation<vf::Quad>("pow_lin_parallel",
+                              [&] { return vf::pow_lin_parallel(lin, processors); }, same_quad);
+  // The two plans of cursors are the input's size and come before the check.
+  for (const vf::Lin* b : {&odd, &every})
+    check_operation<vf::Quad>("prod_lin", [&] { return vf::prod_lin(lin, *b); }, same_quad,
+                              16 * (lin.index_list.size() + b->index_list.size()));
+  check_operation<vf::Lin>("times_lin", [&] { return vf::times_lin(1.5f, lin); }, same_lin);
+  check_operation<vf::Quad>("times_quad", [&] { return vf::times_quad(1.5f, square); },
+                            same_quad);
+  check_operation<vf::Lin>("add_lin", [&] { return vf::add_lin(lin, every, 1.0f, -2.0f); },
+                           same_lin);
+  check_operation<vf::Lin>("add_lin", [&] { return vf::add_lin(lin, every, 0.0f, -2.0f); },
+                           same_lin);
+  check_operation<vf::Quad>("add_quad", [&] { return vf::add_quad(square, other, 1.0f, 3.0f); },
+                            same_quad);
+  check_operation<std::vector<float>>(
+      "times_coef_list", [&] { return vf::times_coef_list(2.0f, lin.coef_list, costs); },
+      same_floats);
+  check_operation<std::vector<std::vector<float>>>(
+      "times_coef_list_list",
+      [&] { return vf::times_coef_list_list(2.0f, square.coef_list_list, costs); }, same_rows);
+  const vf::Quad small = vf::pow_lin(spaced_lin(300, 0, 1));
+  check_operation<std::vector<float>>("todense", [&] { return vf::todense(small, costs); },
+                                      same_floats);
+
+  // The expansion of a dense objective over 40 variables of 12 digits each.
+  std::vector<std::uint64_t> binindptr;
+  std::vector<std::vector<float>> variable_A, variable_range;
+  std::vector<std::vector<std::uint64_t>> binindex_index;
+  for (std::uint64_t v = 0; v < 40; ++v) {
+    binindptr.push_back(12 * v);
+    variable_A.emplace_back();
+    for (int d = 0; d < 12; ++d) {
+      variable_A.back().push_back(static_cast<float>(1 << d));
+      binindex_index.push_back({v, static_cast<std::uint64_t>(d)});
+    }
+    variable_range.push_back({-3.0f, 100.0f});
+  }
+  const vf::Lin objective_lin = spaced_lin(40, 0, 1);
+  const vf::Quad objective = vf::pow_lin(objective_lin);
+  check_operation<vf::Quad>("obj_bin",
+                            [&] {
+                              return vf::obj_bin(objective, objective_lin, binindptr, variable_A,
+                                                 variable_range);
+                            },
+                            same_quad);
+  const vf::Quad qubo =
+      vf::obj_bin(objective, objective_lin, binindptr, variable_A, variable_range);
+  check_operation<vf::NamedEntries>(
+      "quad_todict", [&] { return vf::quad_todict(qubo, binindex_index, costs); }, same_entries);
+  // Rows out of ascending order take the export's sort, which the bound covers too.
+  vf::Quad reversed = qubo;
+  for (auto& row : reversed.index_list_list) std::reverse(row.begin(), row.end());
+  check_operation<vf::NamedEntries>(
+      "quad_todict", [&] { return vf::quad_todict(reversed, binindex_index, costs); },
+      same_entries);
+
+  // The caller's objects are part of the one check, exactly as stated.
+  const auto need_of = [](const std::function<void()>& call) {
+    return reported_need(call).value_or(0);
+  };
+  const std::uint64_t n = small.index_list.size();
+  check(need_of([&] { vf::todense(small, costs); }) ==
+            need_of([&] { vf::todense(small); }) + costs.of(n * n, n + 1).value(),
+        "todense counts an object per cell and a list per row and for the whole");
+  check(need_of([&] { vf::times_coef_list(2.0f, lin.coef_list, costs); }) ==
+            need_of([&] { vf::times_coef_list(2.0f, lin.coef_list, {}); }) +
+                costs.of(lin.coef_list.size(), 1).value(),
+        "times_coef_list counts an object per coefficient and the list");
+  std::uint64_t entries = 0;
+  for (const auto& row : qubo.coef_list_list) entries += row.size();
+  check(need_of([&] { vf::quad_todict(qubo, binindex_index, costs); }) ==
+            need_of([&] { vf::quad_todict(qubo, binindex_index); }) +
+                costs.of(entries, 0, binindex_index.size()).value(),
+        "quad_todict counts an object per entry and per name");
+  return checks::verdict();
+}

@@ -1,0 +1,165 @@
+"""Results too large for the memory the process can get: every such call
+ends at once with MemoryError naming the function and both sizes, before it
+has allocated its result, and leaves its arguments as they were.
+
+Each case runs in a child process whose address space is limited to what it
+has mapped plus a margin, so that no case can fill the machine and none
+depends on its size. The inputs are built before the limit is set."""
+
+import os
+import re
+import subprocess
+import sys
+
+import pytest
+
+import veltranefunc as vf
+
+pytestmark = pytest.mark.skipif(
+    bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+    reason="the sanitizers reserve terabytes of address space",
+)
+
+MiB = 1 << 20
+GiB = 1 << 30
+
+CHILD = """
+import os, resource, sys
+sys.path.insert(0, {path!r})
+import veltranefunc as vf
+
+def mapped():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+
+def fingerprint(value):
+    if isinstance(value, vf.Lin):
+        return hash((tuple(value.index_list), tuple(value.coef_list)))
+    if isinstance(value, vf.Quad):
+        return hash((tuple(value.index_list), tuple(map(tuple, value.index_list_list)),
+                     tuple(map(tuple, value.coef_list_list))))
+    return hash(repr(value))
+
+{setup}
+arguments = ({arguments},)
+before = [fingerprint(a) for a in arguments]
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+resource.setrlimit(resource.RLIMIT_AS, (mapped() + {margin}, hard))
+try:
+    {call}
+except BaseException as error:  # NativeFailure derives from BaseException
+    outcome = type(error).__name__ + ": " + str(error)
+else:
+    outcome = "no error"
+resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+print(outcome)
+print("unchanged" if [fingerprint(a) for a in arguments] == before else "changed")
+"""
+
+SQUARE_INPUT = "n = 200_000; lin = vf.Lin(range(n), [0.5] * n)"
+# About three million entries, ascending (the export skips its sort).
+FORM_INPUT = "qubo = vf.pow_lin(vf.Lin(range(2500), [0.5] * 2500))"
+
+
+def dense_input(n):
+    return f"quad = vf.Quad(range({n}), [[]] * {n}, [[]] * {n})"
+
+
+CASES = [
+    # name, setup, arguments, call, margin
+    ("pow_lin", SQUARE_INPUT, "lin", "vf.pow_lin(lin)", GiB),
+    ("pow_cond_bin", SQUARE_INPUT, "lin", "vf.pow_cond_bin(lin, 0.5)", GiB),
+    ("pow_lin_parallel", SQUARE_INPUT, "lin", "vf.pow_lin_parallel(lin)", GiB),
+    (
+        "prod_lin",
+        "lin = vf.Lin(range(0, 400_000, 2), [0.5] * 200_000); "
+        "lin_ = vf.Lin(range(1, 400_000, 2), [2.0] * 200_000)",
+        "lin, lin_",
+        "vf.prod_lin(lin, lin_)",
+        GiB,
+    ),
+    (
+        # one variable of 40 000 digits squared: 8e8 digit pairs
+        "obj_bin",
+        "quad = vf.Quad([0], [[0]], [[1.0]]); lin = vf.Lin([1], [2.0]); "
+        "binindptr = [0, 40_000]; A = [[1.0] * 40_000, [1.0]]; ranges = [[0.0, 1.0]] * 2",
+        "quad, lin, binindptr, A, ranges",
+        "vf.obj_bin(quad, lin, binindptr, A, ranges)",
+        GiB,
+    ),
+    (
+        "quad_todict",
+        FORM_INPUT + "; names = [[v, 0] for v in range(2500)]",
+        "qubo, names",
+        "vf.quad_todict(qubo, names)",
+        256 * MiB,
+    ),
+    # the zeroed matrix would fit; its 9e8 Python floats would not
+    ("todense", dense_input(30_000), "quad", "quad.todense()", GiB),
+    # 4e10 bytes of matrix alone
+    ("todense", dense_input(100_000), "quad", "quad.todense()", GiB),
+    ("Quad.index_list_list", FORM_INPUT, "qubo", "qubo.index_list_list", 64 * MiB),
+    ("Quad.coef_list_list", FORM_INPUT, "qubo", "qubo.coef_list_list", 64 * MiB),
+]
+
+SHORTFALL = re.compile(
+    r"MemoryError: (?P<name>[\w.]+): the result needs (?P<needed>\d+) bytes \([\d.]+ [GM]iB\), "
+    r"but (?P<available>\d+) bytes \([\d.]+ [GM]iB\) are available"
+)
+
+
+def run_child(setup, arguments, call, margin):
+    script = CHILD.format(
+        path=os.path.dirname(vf.__file__), setup=setup, arguments=arguments, call=call,
+        margin=margin,
+    )
+    done = subprocess.run(
+        [sys.executable, "-c", script], capture_output=True, text=True, timeout=120
+    )
+    assert done.returncode == 0, done.stderr
+    return done.stdout.splitlines()
+
+
+@pytest.mark.parametrize(
+    "name, setup, arguments, call, margin", CASES, ids=[f"{c[0]}-{c[2]}" for c in CASES]
+)
+def test_result_beyond_the_budget_is_a_memory_error(name, setup, arguments, call, margin):
+    outcome, arguments_after = run_child(setup, arguments, call, margin)
+    shortfall = SHORTFALL.fullmatch(outcome)
+    assert shortfall, outcome
+    assert shortfall["name"] == name
+    assert int(shortfall["needed"]) > int(shortfall["available"])
+    # the figure is the headroom under the limit, not the machine's memory
+    # (give or take what the interpreter mapped or unmapped since)
+    assert int(shortfall["available"]) <= margin + 64 * MiB
+    assert arguments_after == "unchanged"
+
+
+def test_result_within_the_budget_is_built():
+    # The same limit, and a square that fits under it.
+    outcome, arguments_after = run_child(
+        "lin = vf.Lin(range(2000), [0.5] * 2000)", "lin", "vf.pow_lin(lin)", 256 * MiB
+    )
+    assert (outcome, arguments_after) == ("no error", "unchanged")
+
+
+@pytest.mark.parametrize(
+    "binindptr, lin, failure",
+    [
+        # no binary index for variable 0: the walk fails at its first step
+        ("[]", "vf.Lin([], [])", "index out of bounds: the len is 0 but the index is 0"),
+        # a lin entry without its coefficient
+        ("[0]", "vf.Lin([0], [])", "index out of bounds: the len is 0 but the index is 0"),
+    ],
+)
+def test_expansion_out_of_form_fails_as_without_a_budget(binindptr, lin, failure):
+    # 10^5 digits squared would be far beyond the limit; the sizing pass
+    # stops at what the walk fails on and leaves the failure to it.
+    outcome, arguments_after = run_child(
+        f"quad = vf.Quad([0], [[0]], [[1.0]]); lin = {lin}; binindptr = {binindptr}; "
+        "A = [[1.0] * 100_000]; ranges = [[0.0, 1.0]]",
+        "quad, lin, binindptr, A, ranges",
+        "vf.obj_bin(quad, lin, binindptr, A, ranges)",
+        GiB,
+    )
+    assert (outcome, arguments_after) == ("NativeFailure: " + failure, "unchanged")
