@@ -21,7 +21,7 @@ void report(const char* thread, const char* file, unsigned line, const char* mes
 
 }  // namespace
 
-void set_error_from_current_exception() noexcept {
+void set_error_from_current_exception() {
   try {
     throw;
   } catch (const PythonErrorSet&) {
@@ -35,6 +35,8 @@ void set_error_from_current_exception() noexcept {
   } catch (const std::exception& failure) {
     report("<unknown>", "<unknown>", 0, failure.what());
     raise_native_failure(failure.what());
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     report("<unknown>", "<unknown>", 0, kNoMessage);
     raise_native_failure(kNoMessage);

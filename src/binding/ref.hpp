@@ -1,12 +1,14 @@
 #pragma once
 #include <utility>
 
-#include "binding/python.hpp"
+#include "binding/interpreter_lock.hpp"
 
 namespace vf::py {
 
 /// Owns one strong reference to a Python object (or none). Move-only; the
 /// factory says whether the reference is stolen or a new one is taken.
+/// Without the interpreter lock (a thread ended during finalisation) the
+/// reference is leaked instead of released.
 class OwnedRef {
  public:
   OwnedRef() noexcept = default;
@@ -25,7 +27,9 @@ class OwnedRef {
   }
   OwnedRef(const OwnedRef&) = delete;
   OwnedRef& operator=(const OwnedRef&) = delete;
-  ~OwnedRef() { Py_XDECREF(object_); }
+  ~OwnedRef() {
+    if (object_ != nullptr && holds_interpreter_lock()) Py_DECREF(object_);
+  }
 
   PyObject* get() const noexcept { return object_; }
   /// Hands the reference to the caller, who now owns it.
