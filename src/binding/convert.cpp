@@ -42,14 +42,22 @@ std::vector<Item> to_vector(PyObject* object, ConvertItem convert_item) {
   // A __len__ is only a hint: it may report far more than the sequence
   // yields. Beyond kMaxReserveHint items the vector grows as items arrive.
   const Py_ssize_t reported = PySequence_Size(object);
-  if (reported < 0)
+  std::size_t reserved = 0;
+  if (reported < 0) {
     PyErr_Clear();
-  else
-    out.reserve(std::min(static_cast<std::size_t>(reported), kMaxReserveHint));
+  } else {
+    reserved = std::min(static_cast<std::size_t>(reported), kMaxReserveHint);
+    out.reserve(reserved);
+  }
   OwnedRef iterator = require(PyObject_GetIter(object));
   while (OwnedRef item = OwnedRef::steal(PyIter_Next(iterator.get())))
     out.push_back(convert_item(item.get()));
   if (PyErr_Occurred()) throw PythonErrorSet{};
+  // A hint that overstated the length by more than half gives its surplus
+  // back. An honest sequence fills its reservation and is never copied
+  // again; a smaller overstatement keeps no more spare room than growing
+  // would have left.
+  if (out.size() < reserved / 2) out.shrink_to_fit();
   return out;
 }
 
@@ -113,6 +121,8 @@ void name_argument_error(const char* parameter) noexcept {
     PyException_SetCause(error.get(), cause);
   if (PyObject* context = PyException_GetContext(old_value.get()))
     PyException_SetContext(error.get(), context);
+  // The frames that raised (the caller's __index__, say) stay visible.
+  if (old_traceback) PyException_SetTraceback(error.get(), old_traceback.get());
   PyErr_SetObject(PyExc_TypeError, error.get());
 }
 

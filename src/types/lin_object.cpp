@@ -62,7 +62,10 @@ PyType_Slot lin_slots[] = {
     {},
 };
 
-PyType_Spec lin_spec = {"builtins.Lin", sizeof(LinObject), 0, Py_TPFLAGS_DEFAULT, lin_slots};
+// Immutable: a class attribute replaced from Python (__new__, say) could
+// make instances whose native value was never constructed.
+PyType_Spec lin_spec = {"builtins.Lin", sizeof(LinObject), 0,
+                        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, lin_slots};
 
 }  // namespace
 
