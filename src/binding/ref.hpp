@@ -32,6 +32,10 @@ class OwnedRef {
   }
 
   PyObject* get() const noexcept { return object_; }
+  /// Releases the reference now. Only while holding the lock: a loop that
+  /// drops one item per step does so rather than have the destructor ask
+  /// for the lock every time.
+  void reset() noexcept { Py_XDECREF(std::exchange(object_, nullptr)); }
   /// Hands the reference to the caller, who now owns it.
   PyObject* release() noexcept { return std::exchange(object_, nullptr); }
   explicit operator bool() const noexcept { return object_ != nullptr; }
