@@ -2,11 +2,14 @@
 function and argument kind."""
 
 import re
+import subprocess
+import sys
+import traceback
 
 import pytest
 
 import veltranefunc as vf
-from helpers import Touch, assert_no_leak, raises_native_failure
+from helpers import Touch, assert_no_leak, heap_bytes, raises_native_failure
 
 STR_REFUSAL = "a str cannot be converted into a vector"
 
@@ -132,6 +135,22 @@ def test_binding_messages(name):
 def test_constructor_and_method_call_names(call, message):
     with pytest.raises(TypeError, match=f"^{re.escape(message)}$"):
         call()
+
+
+@pytest.mark.parametrize("key", ["\udc80", "lin\x00", "\x00", "ключ", "é\udc80\x00z"])
+@pytest.mark.parametrize(
+    "call_name,call",
+    [
+        ("pow_lin()", lambda keywords: vf.pow_lin(vf.Lin([], []), **keywords)),
+        ("Lin.append()", lambda keywords: vf.Lin([], []).append(0, 1.0, **keywords)),
+        ("Lin.__new__()", lambda keywords: vf.Lin([], [], **keywords)),
+        ("Quad.__new__()", lambda keywords: vf.Quad([], [], [], **keywords)),
+    ],
+)
+def test_unexpected_keyword_is_named_with_its_exact_characters(call_name, call, key):
+    with pytest.raises(TypeError) as info:
+        call({key: 1})
+    assert info.value.args == (f"{call_name} got an unexpected keyword argument '{key}'",)
 
 
 @pytest.mark.parametrize("name,param,kind", [c for c in CASES if c[2] in ("Lin", "Quad")])
@@ -278,6 +297,47 @@ def test_only_exact_type_errors_are_rewritten_and_the_cause_is_kept():
         vf.Lin([], [RaisingSubclass()])
 
 
+class TypeErrorFromKeyError:
+    """Raises TypeError from a KeyError in its conversions; keeps the cause."""
+
+    def __init__(self):
+        self.causes = []
+
+    def fail(self):
+        try:
+            raise KeyError("inner")
+        except KeyError as inner:
+            self.causes.append(inner)
+            raise TypeError("outer") from inner
+
+    def __index__(self):
+        self.fail()
+
+    def __float__(self):
+        self.fail()
+
+
+@pytest.mark.parametrize(
+    "param,conversion,call",
+    [
+        ("index", "__index__", lambda bad: vf.where_list([0], bad)),
+        ("index_list", "__index__", lambda bad: vf.Lin([0, bad], [])),
+        ("coef_list", "__float__", lambda bad: vf.Lin([], [1.0, bad])),
+        ("a", "__float__", lambda bad: vf.Lin([], []).append(0, bad)),
+        ("coef_list_list", "__float__", lambda bad: vf.times_coef_list_list(1.0, [[bad]])),
+        ("index_list", "__index__", lambda bad: setattr(vf.Lin([], []), "index_list", [bad])),
+    ],
+)
+def test_argument_error_keeps_the_frames_that_raised(param, conversion, call):
+    bad = TypeErrorFromKeyError()
+    with pytest.raises(TypeError, match=f"^argument '{param}': outer$") as info:
+        call(bad)
+    assert info.value.__cause__ is bad.causes[0]
+    # from the call down to the raise in the conversion
+    frames = [(frame.filename, frame.name) for frame in traceback.extract_tb(info.tb)]
+    assert frames[-3:] == [(__file__, "<lambda>"), (__file__, conversion), (__file__, "fail")]
+
+
 class LyingLength:
     """A sequence whose __len__ claims far more items than it yields."""
 
@@ -299,6 +359,61 @@ class BrokenLength(LyingLength):
 @pytest.mark.parametrize("sequence", [LyingLength([1, 2], 10**15), LyingLength([1, 2], 0), BrokenLength([1, 2], 0)])
 def test_reported_length_is_only_a_hint(sequence):
     assert vf.Lin(sequence, []).index_list == [1, 2]
+
+
+@pytest.mark.skipif(heap_bytes() == 0, reason="the heap is not counted under the sanitizers")
+@pytest.mark.parametrize(
+    "build,index_list",
+    [
+        # a reservation at the hint's cap for each list
+        (lambda: vf.Lin(LyingLength([1, 2], 10**15), LyingLength([1.0, 2.0], 10**15)), [1, 2]),
+        # smaller lies, at every level of the tables
+        (
+            lambda: vf.Quad(
+                LyingLength([0], 10**6),
+                LyingLength([LyingLength([0, 1], 10**6)], 10**6),
+                LyingLength([LyingLength([1.0, 2.0], 10**6)], 10**6),
+            ),
+            [0],
+        ),
+    ],
+)
+def test_reservation_for_an_overstated_length_is_given_back(build, index_list):
+    before = heap_bytes()
+    kept = build()
+    grown = heap_bytes() - before
+    assert grown < 1 << 20, f"an object of a few items holds {grown} bytes"
+    assert kept.index_list == index_list
+
+
+IMMUTABLE_CLASS_SCRIPT = """
+import veltranefunc as vf
+
+cls, args = vf.{name}, {args}
+for change in [
+    "cls.__new__ = staticmethod(lambda c, *a: object.__new__(c))",
+    "cls.extra = 1",
+    "del cls.index_list",
+    "type('Sub', (cls,), {{}})",
+]:
+    try:
+        exec(change)
+    except TypeError:
+        continue
+    raise SystemExit(f"accepted: {{change}}")
+assert "extra" not in cls.__dict__ and "index_list" in cls.__dict__
+assert cls(*args).index_list == [0]
+"""
+
+
+# In a fresh interpreter: a class that does accept a change would stay
+# changed for every later test.
+@pytest.mark.parametrize("name,args", [("Lin", ([0], [1.0])), ("Quad", ([0], [[0]], [[1.0]]))])
+def test_classes_are_immutable(name, args):
+    script = IMMUTABLE_CLASS_SCRIPT.format(name=name, args=repr(args))
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                            timeout=60)
+    assert result.returncode == 0, result.stderr
 
 
 def test_iterator_errors_pass_through():

@@ -82,14 +82,21 @@ def first_call_outcome(path, margin):
 
 # Margins (bytes) that once hung in the pool's start-up (about 2.5-3.5 MiB
 # left), failed to create its thread (up to about 10 MiB) or succeeded.
+# prod_lin's own worker may not get its stack at all: that is the failure
+# its callers are promised, "failed to spawn thread". Where the line falls
+# moves with whatever else the call allocates first, so the margins straddle
+# it.
 @pytest.mark.parametrize(
     "path, margin",
     [("caller", m * MIB) for m in (2.5, 3, 3.5, 6, 10)]
     + [("after_fork", m * MIB) for m in (3, 6)]
-    + [("prod_lin", worker_stack_bytes() + m * MIB) for m in (4, 4.5, 6)],
+    + [("prod_lin", worker_stack_bytes() + m * MIB) for m in (4, 4.5, 6, 7, 8, 10)],
 )
 def test_first_parallel_call_short_of_memory(path, margin):
-    assert first_call_outcome(path, margin) in ("MemoryError", "result")
+    allowed = {"MemoryError", "result"}
+    if path == "prod_lin":
+        allowed.add("NativeFailure: failed to spawn thread")
+    assert first_call_outcome(path, margin) in allowed
 
 
 @pytest.mark.parametrize("path", ["caller", "after_fork", "prod_lin"])

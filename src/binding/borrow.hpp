@@ -4,11 +4,14 @@
 // __float__ of another argument) must not replace the vectors under it; and
 // while a setter or append writes, nothing may read. The guards below take a
 // borrow in their constructor and give it back in their destructor, so no
-// exception path can leave an object borrowed.
+// exception path can leave an object borrowed. A thread unwinding without
+// the interpreter lock leaves the counter alone: the object is no longer
+// its to touch.
 
 #include <utility>
 
 #include "binding/errors.hpp"
+#include "binding/interpreter_lock.hpp"
 
 namespace vf::py {
 
@@ -33,7 +36,7 @@ class SharedBorrow {
   SharedBorrow(const SharedBorrow&) = delete;
   SharedBorrow& operator=(const SharedBorrow&) = delete;
   ~SharedBorrow() {
-    if (object_ != nullptr) --object_->borrows.state;
+    if (object_ != nullptr && holds_interpreter_lock()) --object_->borrows.state;
   }
 
   const auto& value() const noexcept { return object_->value; }
@@ -53,7 +56,9 @@ class ExclusiveBorrow {
   }
   ExclusiveBorrow(const ExclusiveBorrow&) = delete;
   ExclusiveBorrow& operator=(const ExclusiveBorrow&) = delete;
-  ~ExclusiveBorrow() { object_->borrows.state = 0; }
+  ~ExclusiveBorrow() {
+    if (holds_interpreter_lock()) object_->borrows.state = 0;
+  }
 
   auto& value() const noexcept { return object_->value; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "binding/errors.hpp"
 
@@ -32,9 +33,16 @@ std::vector<Item> to_vector(PyObject* object, ConvertItem convert_item) {
     auto size = [&] { return is_list ? PyList_GET_SIZE(object) : PyTuple_GET_SIZE(object); };
     out.reserve(static_cast<std::size_t>(size()));
     for (Py_ssize_t i = 0; i < size(); ++i) {
-      OwnedRef item = OwnedRef::borrow(is_list ? PyList_GET_ITEM(object, i)
-                                               : PyTuple_GET_ITEM(object, i));
-      out.push_back(convert_item(item.get()));
+      PyObject* item = is_list ? PyList_GET_ITEM(object, i) : PyTuple_GET_ITEM(object, i);
+      // Turning an exact int or float into a number runs no Python code, so
+      // nothing can free the item meanwhile; any other item is held while it
+      // converts. Most items are numbers: they skip the reference count.
+      if (std::is_arithmetic_v<Item> && (PyFloat_CheckExact(item) || PyLong_CheckExact(item))) {
+        out.push_back(convert_item(item));
+      } else {
+        OwnedRef held = OwnedRef::borrow(item);
+        out.push_back(convert_item(held.get()));
+      }
     }
     return out;
   }
@@ -42,14 +50,24 @@ std::vector<Item> to_vector(PyObject* object, ConvertItem convert_item) {
   // A __len__ is only a hint: it may report far more than the sequence
   // yields. Beyond kMaxReserveHint items the vector grows as items arrive.
   const Py_ssize_t reported = PySequence_Size(object);
-  if (reported < 0)
+  std::size_t reserved = 0;
+  if (reported < 0) {
     PyErr_Clear();
-  else
-    out.reserve(std::min(static_cast<std::size_t>(reported), kMaxReserveHint));
+  } else {
+    reserved = std::min(static_cast<std::size_t>(reported), kMaxReserveHint);
+    out.reserve(reserved);
+  }
   OwnedRef iterator = require(PyObject_GetIter(object));
-  while (OwnedRef item = OwnedRef::steal(PyIter_Next(iterator.get())))
+  while (OwnedRef item = OwnedRef::steal(PyIter_Next(iterator.get()))) {
     out.push_back(convert_item(item.get()));
+    item.reset();  // the lock is held here
+  }
   if (PyErr_Occurred()) throw PythonErrorSet{};
+  // A hint that overstated the length by more than half gives its surplus
+  // back. An honest sequence fills its reservation and is never copied
+  // again; a smaller overstatement keeps no more spare room than growing
+  // would have left.
+  if (out.size() < reserved / 2) out.shrink_to_fit();
   return out;
 }
 
@@ -113,6 +131,8 @@ void name_argument_error(const char* parameter) noexcept {
     PyException_SetCause(error.get(), cause);
   if (PyObject* context = PyException_GetContext(old_value.get()))
     PyException_SetContext(error.get(), context);
+  // The frames that raised (the caller's __index__, say) stay visible.
+  if (old_traceback) PyException_SetTraceback(error.get(), old_traceback.get());
   PyErr_SetObject(PyExc_TypeError, error.get());
 }
 

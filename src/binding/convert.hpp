@@ -22,8 +22,8 @@ std::vector<std::vector<float>> to_coef_table(PyObject* object);
 
 /// Rewrites the pending error as the argument error of `parameter`: an
 /// exception whose type is exactly TypeError becomes
-/// TypeError("argument '<parameter>': <message>") with the same __cause__;
-/// any other exception is left as it is.
+/// TypeError("argument '<parameter>': <message>") with the same __cause__,
+/// context and traceback; any other exception is left as it is.
 void name_argument_error(const char* parameter) noexcept;
 
 /// convert(object), with a failure reported as the argument error of

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <typeinfo>
 
 #include "binding/errors.hpp"
 #include "binding/native_failure.hpp"
 #include "core/failure.hpp"
-#include "core/memory_budget.hpp"
 
 namespace vf::py {
 namespace {
@@ -22,15 +22,18 @@ void report(const char* thread, const char* file, unsigned line, const char* mes
 
 }  // namespace
 
-void set_error_from_current_exception() noexcept {
+void set_error_from_current_exception() {
   try {
     throw;
   } catch (const PythonErrorSet&) {
     // The error is already set.
-  } catch (const MemoryShortfall& shortfall) {
-    PyErr_SetString(PyExc_MemoryError, shortfall.what());
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
+  } catch (const std::bad_alloc& failure) {
+    // The module's own kinds (a result that would not fit, a pool that
+    // could not start) say why; a plain one has nothing to add.
+    if (typeid(failure) == typeid(std::bad_alloc))
+      PyErr_NoMemory();
+    else
+      PyErr_SetString(PyExc_MemoryError, failure.what());
   } catch (const NativeError& failure) {
     report(failure.thread_name().c_str(), failure.where().file_name(), failure.where().line(),
            failure.what());
@@ -38,6 +41,8 @@ void set_error_from_current_exception() noexcept {
   } catch (const std::exception& failure) {
     report("<unknown>", "<unknown>", 0, failure.what());
     raise_native_failure(failure.what());
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     report("<unknown>", "<unknown>", 0, kNoMessage);
     raise_native_failure(kNoMessage);

@@ -2,25 +2,33 @@
 // The failure guard around every entry point. Whatever the body throws is
 // caught here, once, and turned into a Python exception:
 //   PythonErrorSet     -> the error already set is returned as is
-//   MemoryShortfall    -> MemoryError(what the result needed, what was there)
-//   std::bad_alloc     -> MemoryError
+//   std::bad_alloc     -> MemoryError, with the message of the module's own
+//                         kinds (MemoryShortfall, PoolUnavailable)
 //   vf::NativeError    -> report on stderr, NativeFailure(message)
 //   std::exception     -> report on stderr, NativeFailure(what())
 //   anything else      -> report on stderr, NativeFailure(fixed text)
+// except a forced unwind (core/forced_unwind.hpp), which goes on through:
+// the thread is being ended without the interpreter lock. For that reason
+// the guards are not noexcept.
 
+#include "binding/interpreter_lock.hpp"
 #include "binding/ref.hpp"
+#include "core/forced_unwind.hpp"
 
 namespace vf::py {
 
 /// Sets the Python error for the exception being handled. Call only from a
-/// catch block.
-void set_error_from_current_exception() noexcept;
+/// catch block, never for a forced unwind (it would go on from here).
+void set_error_from_current_exception();
 
 /// Runs an entry point's body, which returns the result as an OwnedRef.
 template <class Body>
-PyObject* guard(Body&& body) noexcept {
+PyObject* guard(Body&& body) {
+  const EntryThreadState entry;
   try {
     return body().release();
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     set_error_from_current_exception();
     return nullptr;
@@ -29,10 +37,13 @@ PyObject* guard(Body&& body) noexcept {
 
 /// The same for slots that answer 0 on success and -1 on failure.
 template <class Body>
-int guard_status(Body&& body) noexcept {
+int guard_status(Body&& body) {
+  const EntryThreadState entry;
   try {
     body();
     return 0;
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     set_error_from_current_exception();
     return -1;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "binding/interpreter_lock.hpp"
 #include "binding/object_costs.hpp"
 
 namespace vf::py {
@@ -12,13 +13,14 @@ namespace {
 /// gives the caller's setting back however the fill ends. Millions of new
 /// tuples would otherwise set off collections that walk the caller's whole
 /// heap, although none of these objects can ever be part of a cycle.
+/// Like every owner here, it touches nothing without the interpreter lock.
 class CollectorPause {
  public:
   CollectorPause() noexcept : was_enabled_(PyGC_Disable()) {}
   CollectorPause(const CollectorPause&) = delete;
   CollectorPause& operator=(const CollectorPause&) = delete;
   ~CollectorPause() {
-    if (was_enabled_) PyGC_Enable();
+    if (was_enabled_ && holds_interpreter_lock()) PyGC_Enable();
   }
 
  private:
@@ -38,6 +40,7 @@ class NameTuples {
   NameTuples(const NameTuples&) = delete;
   NameTuples& operator=(const NameTuples&) = delete;
   ~NameTuples() {
+    if (!holds_interpreter_lock()) return;
     for (PyObject* tuple : tuples_) Py_XDECREF(tuple);
   }
 

@@ -1,12 +1,14 @@
 #pragma once
 #include <utility>
 
-#include "binding/python.hpp"
+#include "binding/interpreter_lock.hpp"
 
 namespace vf::py {
 
 /// Owns one strong reference to a Python object (or none). Move-only; the
 /// factory says whether the reference is stolen or a new one is taken.
+/// Without the interpreter lock (a thread ended during finalisation) the
+/// reference is leaked instead of released.
 class OwnedRef {
  public:
   OwnedRef() noexcept = default;
@@ -25,9 +27,15 @@ class OwnedRef {
   }
   OwnedRef(const OwnedRef&) = delete;
   OwnedRef& operator=(const OwnedRef&) = delete;
-  ~OwnedRef() { Py_XDECREF(object_); }
+  ~OwnedRef() {
+    if (object_ != nullptr && holds_interpreter_lock()) Py_DECREF(object_);
+  }
 
   PyObject* get() const noexcept { return object_; }
+  /// Releases the reference now. Only while holding the lock: a loop that
+  /// drops one item per step does so rather than have the destructor ask
+  /// for the lock every time.
+  void reset() noexcept { Py_XDECREF(std::exchange(object_, nullptr)); }
   /// Hands the reference to the caller, who now owns it.
   PyObject* release() noexcept { return std::exchange(object_, nullptr); }
   explicit operator bool() const noexcept { return object_ != nullptr; }

@@ -29,10 +29,9 @@ void fill_keyword(const char* call_name, std::span<const char* const> names, PyO
     slots[i] = value;
     return;
   }
-  const char* keyword = PyUnicode_AsUTF8(key);
-  if (keyword == nullptr) throw PythonErrorSet{};
-  raise_type_error(std::string(call_name) + " got an unexpected keyword argument '" + keyword +
-                   "'");
+  // Formatted from the key itself: any str, surrogates and NULs included.
+  PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'", call_name, key);
+  throw PythonErrorSet{};
 }
 
 void check_all_given(const char* call_name, std::span<const char* const> names,

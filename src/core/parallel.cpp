@@ -35,7 +35,7 @@ std::uint64_t pool_start_headroom() {
 bool enough_memory_to_start_pool() noexcept {
   try {
     return available_memory() >= pool_start_headroom();
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return false;  // too short of memory to even read the figures
   }
 }
@@ -51,7 +51,7 @@ void wind_down_pool_before_fork() noexcept {
   try {
     tbb::task_scheduler_handle handle{tbb::attach{}};
     if (tbb::finalize(handle, std::nothrow)) pool_running.store(false);
-  } catch (...) {
+  } catch (const std::exception&) {
   }
 }
 

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/forced_unwind.hpp"
+
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 
@@ -63,6 +65,8 @@ void parallel_for_ranges(std::size_t n, std::size_t grain, Body&& body) {
                       [&body, &body_failed](const tbb::blocked_range<std::size_t>& r) {
                         try {
                           body(r.begin(), r.end());
+                        } catch (const abi::__forced_unwind&) {
+                          throw;
                         } catch (...) {
                           body_failed.store(true);
                           throw;

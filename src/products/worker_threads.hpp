@@ -1,10 +1,12 @@
 #pragma once
 // Worker threads started for one call (the parallel square, the product of
-// two Lin). A worker never lets an exception escape: it hands its outcome
-// back through a one-shot channel (std::promise / std::future), and the
-// calling thread turns a failed outcome into the failed-result failure.
+// two Lin). A worker never lets an exception escape (only a forced unwind,
+// which ends the thread): it hands its outcome back through a one-shot
+// channel (std::promise / std::future), and the calling thread turns a
+// failed outcome into the failed-result failure.
 
 #include <exception>
+#include <new>
 #include <future>
 #include <source_location>
 #include <string>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include "core/failure.hpp"
+#include "core/forced_unwind.hpp"
 #include "core/thread_name.hpp"
 
 namespace vf {
@@ -31,7 +34,7 @@ Thread spawn_thread(Fn&& fn) {
 /// Runs work() on the current (worker) thread and sends what it returns, or
 /// what it threw, on `channel`.
 template <class T, class Work>
-void run_and_send(std::promise<T>& channel, Work&& work) noexcept {
+void run_and_send(std::promise<T>& channel, Work&& work) {
   try {
     if constexpr (std::is_void_v<T>) {
       work();
@@ -39,9 +42,13 @@ void run_and_send(std::promise<T>& channel, Work&& work) noexcept {
     } else {
       channel.set_value(work());
     }
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     try {
       channel.set_exception(std::current_exception());
+    } catch (const abi::__forced_unwind&) {
+      throw;
     } catch (...) {
       // The channel is already satisfied or gone: the receiver sees a broken
       // promise, which fails the call all the same.
@@ -51,14 +58,20 @@ void run_and_send(std::promise<T>& channel, Work&& work) noexcept {
 
 /// Receives a worker's outcome. A worker's failure, or a channel that closed
 /// without a message, becomes the failed-result failure with the worker's
-/// own message as its description.
+/// own message as its description. A worker that ran out of memory is the
+/// exception: its std::bad_alloc comes through as it is, to be reported as
+/// such.
 template <class T>
 T receive(std::future<T>& channel,
           std::source_location where = std::source_location::current()) {
   try {
     return channel.get();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     fail_result(error.what(), where);
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     fail_result("worker thread failed", where);
   }

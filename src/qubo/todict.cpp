@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/failure.hpp"
+#include "core/forced_unwind.hpp"
 #include "core/memory_budget.hpp"
 #include "core/parallel.hpp"
 
@@ -211,6 +212,8 @@ NamedEntries quad_todict(const Quad& qubo, const Table& binindex_index,
         gatherer.gather_row(i, start[i], start[i + 1] - start[i], out.keys.data(),
                             out.values.data());
     });
+  } catch (const abi::__forced_unwind&) {
+    throw;  // the thread is being ended: nothing to look for
   } catch (...) {
     // Which row's failure the pool passed on depends on scheduling; report
     // the first one instead. It is found again on the calling thread, so the

@@ -2,6 +2,7 @@
 
 #include "binding/arguments.hpp"
 #include "binding/function_def.hpp"
+#include "core/forced_unwind.hpp"
 
 namespace vf::py {
 namespace {
@@ -29,6 +30,8 @@ PyObject* lin_append(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
     lin.index_list.push_back(index);
     try {
       lin.coef_list.push_back(a);
+    } catch (const abi::__forced_unwind&) {
+      throw;
     } catch (...) {
       lin.index_list.pop_back();  // out of memory: leave the object as it was
       throw;
@@ -59,7 +62,10 @@ PyType_Slot lin_slots[] = {
     {},
 };
 
-PyType_Spec lin_spec = {"builtins.Lin", sizeof(LinObject), 0, Py_TPFLAGS_DEFAULT, lin_slots};
+// Immutable: a class attribute replaced from Python (__new__, say) could
+// make instances whose native value was never constructed.
+PyType_Spec lin_spec = {"builtins.Lin", sizeof(LinObject), 0,
+                        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, lin_slots};
 
 }  // namespace
 

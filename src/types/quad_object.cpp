@@ -52,7 +52,10 @@ PyType_Slot quad_slots[] = {
     {},
 };
 
-PyType_Spec quad_spec = {"builtins.Quad", sizeof(QuadObject), 0, Py_TPFLAGS_DEFAULT, quad_slots};
+// Immutable: a class attribute replaced from Python (__new__, say) could
+// make instances whose native value was never constructed.
+PyType_Spec quad_spec = {"builtins.Quad", sizeof(QuadObject), 0,
+                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, quad_slots};
 
 }  // namespace
 
