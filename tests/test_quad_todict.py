@@ -6,71 +6,18 @@ import random
 
 import pytest
 
-from helpers import assert_no_leak, f32, index_error, quad_tuple, raises_native_failure
+from helpers import assert_no_leak, index_error, quad_tuple, raises_native_failure
+from todict_cases import (
+    ARGUMENT_ERROR_CASES,
+    EXPORT_CASES,
+    NATIVE_FAILURE_CASES,
+    large_quad,
+    reference,
+)
 from veltranefunc import Quad, quad_todict
 
-STR_REFUSAL = "a str cannot be converted into a vector"
 
-
-def reference(rows, cols, coefs, binindex_index):
-    """Insert every entry in row-major order into a map that overwrites, then
-    order by key. Each row pairs its columns and coefficients up to the
-    shorter list."""
-    named = {}
-    name = lambda b: tuple(binindex_index[b][:2])  # noqa: E731
-    for i, row in enumerate(rows):
-        for col, coef in zip(cols[i], coefs[i]):
-            named[(name(row), name(col))] = f32(coef)
-    return sorted(named.items())
-
-
-@pytest.mark.parametrize(
-    "rows,cols,coefs,binindex_index,items",
-    [
-        ([], [], [], [], []),
-        (  # the binary expansion of 3x + x^2, x = 1 + b0 + 2 b1
-            [0, 1], [[0, 1], [1]], [[6.0, 4.0], [14.0]], [[0, 0], [0, 1]],
-            [(((0, 0), (0, 0)), 6.0), (((0, 0), (0, 1)), 4.0), (((0, 1), (0, 1)), 14.0)],
-        ),
-        (  # two binary indices with one name: the later entry wins
-            [0, 1], [[0, 1], [1]], [[1.0, 2.0], [3.0]], [[4, 4], [4, 4]],
-            [(((4, 4), (4, 4)), 3.0)],
-        ),
-        (  # a column repeated within a row
-            [0], [[1, 1]], [[1.0, 2.0]], [[0, 0], [0, 1]],
-            [(((0, 0), (0, 1)), 2.0)],
-        ),
-        (  # the row named (1, 0) comes first but its keys sort last
-            [0, 1], [[0, 1], [1]], [[1.0, 2.0], [3.0]], [[1, 0], [0, 5]],
-            [(((0, 5), (0, 5)), 3.0), (((1, 0), (0, 5)), 2.0), (((1, 0), (1, 0)), 1.0)],
-        ),
-        (  # more names than entries, out of order, a repeat
-            [2, 0], [[2, 2], [0]], [[1.0, 2.0], [3.0]], [[0, b] for b in range(10)],
-            [(((0, 0), (0, 0)), 3.0), (((0, 2), (0, 2)), 2.0)],
-        ),
-        (  # names compare as unsigned 64-bit numbers
-            [0, 1], [[0], [1]], [[1.0], [2.0]], [[2**64 - 1, 0], [0, 2**63]],
-            [(((0, 2**63), (0, 2**63)), 2.0), (((2**64 - 1, 0), (2**64 - 1, 0)), 1.0)],
-        ),
-        ([0], [[0]], [[0.1]], [[3, 4]], [(((3, 4), (3, 4)), 0.10000000149011612)]),
-        (  # only the first two numbers name an index
-            [0], [[1]], [[1.0]], [[0, 1, 2], [3, 4, 5, 6]],
-            [(((0, 1), (3, 4)), 1.0)],
-        ),
-        (  # zeros are kept; (a, b) and (b, a) are two entries
-            [0, 1], [[1], [0]], [[0.0], [-0.0]], [[0, 0], [0, 1]],
-            [(((0, 0), (0, 1)), 0.0), (((0, 1), (0, 0)), -0.0)],
-        ),
-        (  # an empty row is not looked up, so its unknown index does no harm
-            [9, 0], [[], [0]], [[], [1.0]], [[0, 0]],
-            [(((0, 0), (0, 0)), 1.0)],
-        ),
-        (  # each row pairs up to its shorter list; surplus rows are not visited
-            [0, 1], [[0, 1], [1], [0]], [[1.0], [2.0, 3.0], [4.0]], [[0, 0], [0, 1]],
-            [(((0, 0), (0, 0)), 1.0), (((0, 1), (0, 1)), 2.0)],
-        ),
-    ],
-)
+@pytest.mark.parametrize("rows,cols,coefs,binindex_index,items", EXPORT_CASES)
 def test_exported_items(rows, cols, coefs, binindex_index, items):
     quad = Quad(rows, cols, coefs)
     result = quad_todict(quad, binindex_index)
@@ -86,15 +33,7 @@ def test_keywords_and_signature():
     assert quad_todict.__text_signature__ == "(qubo, binindex_index)"
 
 
-@pytest.mark.parametrize(
-    "qubo,binindex_index,error,message",
-    [
-        ([], [], TypeError, "argument 'qubo': 'list' object cannot be converted to 'Quad'"),
-        (Quad([], [], []), "ab", TypeError, f"argument 'binindex_index': {STR_REFUSAL}"),
-        (Quad([], [], []), [[-1, 0]], OverflowError, None),
-        (Quad([], [], []), None, TypeError, None),
-    ],
-)
+@pytest.mark.parametrize("qubo,binindex_index,error,message", ARGUMENT_ERROR_CASES)
 def test_argument_errors(qubo, binindex_index, error, message):
     with pytest.raises(error) as info:
         quad_todict(qubo, binindex_index)
@@ -104,22 +43,7 @@ def test_argument_errors(qubo, binindex_index, error, message):
         assert str(info.value).startswith(("argument 'qubo': ", "argument 'binindex_index': "))
 
 
-@pytest.mark.parametrize(
-    "rows,cols,coefs,binindex_index,length,index",
-    [
-        ([0, 1], [[0]], [[1.0], [1.0]], [[0, 0], [0, 1]], 1, 1),  # no column list for row 1
-        ([0, 1], [[0], [1]], [[1.0]], [[0, 0], [0, 1]], 1, 1),  # no coefficient list for row 1
-        ([4], [[0]], [[1.0]], [[0, 0], [0, 1]], 2, 4),  # row index without a name
-        ([0], [[0, 3]], [[1.0, 1.0]], [[0, 0], [0, 1]], 2, 3),  # column index without a name
-        ([1], [[0]], [[1.0]], [[0, 0], [7]], 1, 1),  # row name of one number
-        ([0], [[1]], [[1.0]], [[0, 0], []], 0, 0),  # column name of no number
-        ([0], [[0, 5]], [[1.0]], [[0, 0]], 1, 5),  # an unpaired column is still looked up
-        # keys of every row are checked before any coefficient list
-        ([0, 1, 2], [[0], [1], [9]], [[1.0]], [[0, 0], [0, 1], [0, 2]], 3, 9),
-        # the first failure in row-major order is reported
-        ([0, 1], [[0, 7], [8]], [[1.0, 1.0], [1.0]], [[0, 0], [0, 1]], 2, 7),
-    ],
-)
+@pytest.mark.parametrize("rows,cols,coefs,binindex_index,length,index", NATIVE_FAILURE_CASES)
 def test_native_failures(rows, cols, coefs, binindex_index, length, index):
     quad = Quad(rows, cols, coefs)
     names = copy.deepcopy(binindex_index)
@@ -127,16 +51,6 @@ def test_native_failures(rows, cols, coefs, binindex_index, length, index):
         quad_todict(quad, names)
     assert quad_tuple(quad) == (rows, cols, coefs)
     assert names == binindex_index
-
-
-def large_quad(n_rows, n_cols, bad=()):
-    """n_rows rows of n_cols ascending columns; `bad` maps a row to the
-    column index placed at its end."""
-    cols = [list(range(n_cols)) for _ in range(n_rows)]
-    for row, col in bad:
-        cols[row][-1] = col
-    coefs = [[float(j) for j in range(n_cols)] for _ in range(n_rows)]
-    return Quad(list(range(n_rows)), cols, coefs)
 
 
 # 64 x 1024 entries is well above the amount of work the pool hands out at a time.

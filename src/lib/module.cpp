@@ -1,11 +1,9 @@
 // The module's initialiser: single-phase initialisation, one module object
 // per process, refused in a second interpreter.
 
-#include <atomic>
-#include <cstdint>
-
 #include "binding/errors.hpp"
 #include "binding/guard.hpp"
+#include "binding/module_init.hpp"
 #include "lib/functions.hpp"
 #include "types/lin_object.hpp"
 #include "types/quad_object.hpp"
@@ -43,31 +41,7 @@ PyModuleDef module_def = {
     nullptr,
 };
 
-std::atomic<std::int64_t> recorded_interpreter{-1};
 PyObject* cached_module = nullptr;  // kept for the life of the process
-
-void refuse_second_interpreter() {
-  const std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-  if (id == -1) throw PythonErrorSet{};
-  std::int64_t expected = -1;
-  if (!recorded_interpreter.compare_exchange_strong(expected, id) && expected != id)
-    raise(PyExc_ImportError, "veltranefunc does not support sub-interpreters");
-}
-
-/// Appends the name to __all__ (created if absent), then sets the attribute.
-void add_name(PyObject* module, const char* name, PyObject* value) {
-  PyObject* dict = PyModule_GetDict(module);  // borrowed
-  PyObject* all = PyDict_GetItemString(dict, "__all__");  // borrowed
-  OwnedRef created;
-  if (all == nullptr) {
-    created = require(PyList_New(0));
-    require(PyDict_SetItemString(dict, "__all__", created.get()));
-    all = created.get();
-  }
-  OwnedRef text = require(PyUnicode_FromString(name));
-  require(PyList_Append(all, text.get()));
-  require(PyModule_AddObjectRef(module, name, value));
-}
 
 OwnedRef create_module() {
   OwnedRef module = require(PyModule_Create2(&module_def, 1013));
@@ -82,7 +56,7 @@ OwnedRef create_module() {
 }
 
 OwnedRef init_module() {
-  refuse_second_interpreter();
+  refuse_second_interpreter("veltranefunc");
   if (cached_module == nullptr) cached_module = create_module().release();
   return OwnedRef::borrow(cached_module);
 }

@@ -1,0 +1,60 @@
+#include "arrays/coo_arrays.hpp"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "arrays/array_object.hpp"
+
+namespace vf::py {
+namespace {
+
+static_assert(sizeof(unsigned int) == sizeof(std::uint32_t), "format \"I\" is a 32-bit rank");
+static_assert(sizeof(float) == 4, "format \"f\" is a float32");
+
+// A key is (row rank << 32) | column rank: where each half lies in memory.
+constexpr std::size_t kRowOffset = std::endian::native == std::endian::little ? 4 : 0;
+constexpr std::size_t kColumnOffset = 4 - kRowOffset;
+constexpr Py_ssize_t kRankBytes = sizeof(std::uint32_t);
+constexpr Py_ssize_t kKeyBytes = sizeof(std::uint64_t);
+
+OwnedRef name_list(const std::vector<BinaryName>& names) {
+  OwnedRef list = require(PyList_New(static_cast<Py_ssize_t>(names.size())));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    OwnedRef first = require(PyLong_FromUnsignedLongLong(names[i].first));
+    OwnedRef second = require(PyLong_FromUnsignedLongLong(names[i].second));
+    PyList_SET_ITEM(list.get(), i, require(PyTuple_Pack(2, first.get(), second.get())).release());
+  }
+  return list;
+}
+
+OwnedRef rank_array(const std::shared_ptr<const std::vector<std::uint64_t>>& keys,
+                    std::size_t offset) {
+  const Py_ssize_t count = static_cast<Py_ssize_t>(keys->size());
+  const void* first =
+      count == 0 ? nullptr : reinterpret_cast<const std::byte*>(keys->data()) + offset;
+  return new_array({keys, first, count, kRankBytes, kKeyBytes, "I"});
+}
+
+}  // namespace
+
+OwnedRef coo_arrays(NamedEntries&& entries) {
+  OwnedRef variables = name_list(entries.names);
+  auto keys = std::make_shared<const std::vector<std::uint64_t>>(std::move(entries.keys));
+  auto values = std::make_shared<const std::vector<float>>(std::move(entries.values));
+  OwnedRef rows = rank_array(keys, kRowOffset);
+  OwnedRef cols = rank_array(keys, kColumnOffset);
+  OwnedRef coefs = new_array({values, values->data(), static_cast<Py_ssize_t>(values->size()),
+                              sizeof(float), sizeof(float), "f"});
+  OwnedRef result = require(PyTuple_New(4));
+  PyTuple_SET_ITEM(result.get(), 0, variables.release());
+  PyTuple_SET_ITEM(result.get(), 1, rows.release());
+  PyTuple_SET_ITEM(result.get(), 2, cols.release());
+  PyTuple_SET_ITEM(result.get(), 3, coefs.release());
+  return result;
+}
+
+}  // namespace vf::py

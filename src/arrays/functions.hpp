@@ -1,0 +1,11 @@
+#pragma once
+// The functions of veltranefunc_arrays, registered in the order of
+// kFunctions in arrays/module.cpp.
+
+#include "binding/python.hpp"
+
+namespace vf::py {
+
+extern PyMethodDef quad_tocoo_def;
+
+}  // namespace vf::py

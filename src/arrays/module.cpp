@@ -1,0 +1,54 @@
+// The initialiser of veltranefunc_arrays: like veltranefunc's, single-phase,
+// one module object per process, refused in a second interpreter. It imports
+// veltranefunc, whose Quad objects its functions read.
+
+#include "arrays/functions.hpp"
+#include "arrays/imported_quad.hpp"
+#include "binding/errors.hpp"
+#include "binding/guard.hpp"
+#include "binding/module_init.hpp"
+
+namespace vf::py {
+namespace {
+
+PyMethodDef* const kFunctions[] = {
+    &quad_tocoo_def,
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "veltranefunc_arrays",
+    "Exports of veltranefunc's forms as arrays with the buffer protocol.",
+    0,        // no per-module state
+    nullptr,  // functions are added as attributes during initialisation
+    nullptr,  // single-phase initialisation: no slots
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+PyObject* cached_module = nullptr;  // kept for the life of the process
+
+OwnedRef create_module() {
+  OwnedRef module = require(PyModule_Create2(&module_def, 1013));
+  OwnedRef module_name = require(PyModule_GetNameObject(module.get()));
+  for (PyMethodDef* def : kFunctions) {
+    OwnedRef function = require(PyCFunction_NewEx(def, module.get(), module_name.get()));
+    add_name(module.get(), def->ml_name, function.get());
+  }
+  return module;
+}
+
+OwnedRef init_module() {
+  refuse_second_interpreter("veltranefunc_arrays");
+  import_quad_class();
+  if (cached_module == nullptr) cached_module = create_module().release();
+  return OwnedRef::borrow(cached_module);
+}
+
+}  // namespace
+}  // namespace vf::py
+
+PyMODINIT_FUNC PyInit_veltranefunc_arrays() {
+  return vf::py::guard(vf::py::init_module);
+}

@@ -1,0 +1,63 @@
+#include "qubo/tocoo.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "core/memory_budget.hpp"
+#include "core/parallel.hpp"
+
+namespace vf {
+namespace {
+
+// Keys per unit of pool work when ranks are renumbered.
+constexpr std::size_t kKeysPerTask = std::size_t{1} << 16;
+
+/// What the export holds at most: every row pairs its columns and
+/// coefficients up to the shorter list, and each name is kept three times
+/// over while it is ranked (per binary index, sorted, and its rank).
+Bytes export_bytes(const Quad& qubo, std::size_t binary_indices) {
+  const auto& cols = qubo.index_list_list;
+  const auto& coefs = qubo.coef_list_list;
+  std::uint64_t entries = 0;
+  for (std::size_t i = 0; i < qubo.index_list.size() && i < cols.size() && i < coefs.size(); ++i)
+    entries += std::min(cols[i].size(), coefs[i].size());
+  return vector_bytes<std::uint64_t>(entries) + vector_bytes<float>(entries) +
+         Bytes::of(binary_indices, 2 * sizeof(BinaryName) + sizeof(std::uint32_t));
+}
+
+/// Drops the names that no key uses and renumbers the keys' ranks. The
+/// renumbering keeps the order of ranks, so the keys stay ascending.
+void keep_used_names(NamedEntries& entries) {
+  std::vector<std::uint32_t> new_rank(entries.names.size(), 0);
+  for (const std::uint64_t key : entries.keys) {
+    new_rank[NamedEntries::row_rank(key)] = 1;
+    new_rank[NamedEntries::column_rank(key)] = 1;
+  }
+  std::size_t used = 0;
+  for (std::size_t r = 0; r < new_rank.size(); ++r) {
+    if (new_rank[r] == 0) continue;
+    entries.names[used] = entries.names[r];
+    new_rank[r] = static_cast<std::uint32_t>(used++);
+  }
+  if (used == entries.names.size()) return;  // every rank is its own new rank
+  entries.names.resize(used);
+  entries.names.shrink_to_fit();
+  auto& keys = entries.keys;
+  parallel_for_ranges(keys.size(), kKeysPerTask, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k)
+      keys[k] = std::uint64_t{new_rank[NamedEntries::row_rank(keys[k])]} << 32 |
+                new_rank[NamedEntries::column_rank(keys[k])];
+  });
+}
+
+}  // namespace
+
+NamedEntries quad_tocoo(const Quad& qubo,
+                        const std::vector<std::vector<std::uint64_t>>& binindex_index) {
+  require_memory("quad_tocoo", export_bytes(qubo, binindex_index.size()));
+  NamedEntries entries = quad_todict(qubo, binindex_index);
+  keep_used_names(entries);
+  return entries;
+}
+
+}  // namespace vf

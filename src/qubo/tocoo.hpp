@@ -1,0 +1,23 @@
+#pragma once
+// Export of a form over binary indices as coordinate arrays: the entries of
+// the dict export, named only by the names they use.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/quad.hpp"
+#include "qubo/todict.hpp"
+
+namespace vf {
+
+/// The entries of quad_todict(qubo, binindex_index), in the same order and
+/// with the same failures, but `names` holds only the names that some entry
+/// uses (still ascending) and keys rank among those: the names are exactly
+/// the variables of the form.
+///
+/// Fails with MemoryShortfall, before anything is gathered, when the keys,
+/// coefficients and name tables would not fit.
+NamedEntries quad_tocoo(const Quad& qubo,
+                        const std::vector<std::vector<std::uint64_t>>& binindex_index);
+
+}  // namespace vf
