@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arrays/array_object.hpp"
+#include "binding/object_costs.hpp"
 
 namespace vf::py {
 namespace {
@@ -40,6 +41,11 @@ OwnedRef rank_array(const std::shared_ptr<const std::vector<std::uint64_t>>& key
 }
 
 }  // namespace
+
+ObjectCosts coo_arrays_costs() {
+  // The renumbering of used names adds a rank of 4 bytes per name.
+  return {.per_name = sizeof(PyObject*) + tuple_bytes(2) + 2 * kIndexBytes + sizeof(std::uint32_t)};
+}
 
 OwnedRef coo_arrays(NamedEntries&& entries) {
   OwnedRef variables = name_list(entries.names);

@@ -13,4 +13,8 @@ namespace vf::py {
 /// them; coefs takes over the coefficients. No item is copied.
 OwnedRef coo_arrays(NamedEntries&& entries);
 
+/// What coo_arrays builds beside the entries it takes over: a name tuple of
+/// two ints per used name, in the variables list.
+ObjectCosts coo_arrays_costs();
+
 }  // namespace vf::py

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core/memory_budget.hpp"
 #include "core/parallel.hpp"
 
 namespace vf {
@@ -11,19 +10,6 @@ namespace {
 
 // Keys per unit of pool work when ranks are renumbered.
 constexpr std::size_t kKeysPerTask = std::size_t{1} << 16;
-
-/// What the export holds at most: every row pairs its columns and
-/// coefficients up to the shorter list, and each name is kept three times
-/// over while it is ranked (per binary index, sorted, and its rank).
-Bytes export_bytes(const Quad& qubo, std::size_t binary_indices) {
-  const auto& cols = qubo.index_list_list;
-  const auto& coefs = qubo.coef_list_list;
-  std::uint64_t entries = 0;
-  for (std::size_t i = 0; i < qubo.index_list.size() && i < cols.size() && i < coefs.size(); ++i)
-    entries += std::min(cols[i].size(), coefs[i].size());
-  return vector_bytes<std::uint64_t>(entries) + vector_bytes<float>(entries) +
-         Bytes::of(binary_indices, 2 * sizeof(BinaryName) + sizeof(std::uint32_t));
-}
 
 /// Drops the names that no key uses and renumbers the keys' ranks. The
 /// renumbering keeps the order of ranks, so the keys stay ascending.
@@ -53,9 +39,9 @@ void keep_used_names(NamedEntries& entries) {
 }  // namespace
 
 NamedEntries quad_tocoo(const Quad& qubo,
-                        const std::vector<std::vector<std::uint64_t>>& binindex_index) {
-  require_memory("quad_tocoo", export_bytes(qubo, binindex_index.size()));
-  NamedEntries entries = quad_todict(qubo, binindex_index);
+                        const std::vector<std::vector<std::uint64_t>>& binindex_index,
+                        const ObjectCosts& costs) {
+  NamedEntries entries = quad_todict(qubo, binindex_index, costs, "quad_tocoo");
   keep_used_names(entries);
   return entries;
 }

@@ -182,7 +182,7 @@ Bytes export_bytes(std::uint64_t n, std::uint64_t total, std::uint64_t m,
 }  // namespace
 
 NamedEntries quad_todict(const Quad& qubo, const Table& binindex_index,
-                         const ObjectCosts& costs) {
+                         const ObjectCosts& costs, const char* operation) {
   // A row whose lists are missing counts as empty here; gathering it fails.
   const std::size_t n = qubo.index_list.size();
   const auto& cols = qubo.index_list_list;
@@ -192,7 +192,7 @@ NamedEntries quad_todict(const Quad& qubo, const Table& binindex_index,
   };
   std::size_t total = 0;
   for (std::size_t i = 0; i < n; ++i) total += entries_of(i);
-  require_memory("quad_todict", export_bytes(n, total, binindex_index.size(), costs));
+  require_memory(operation, export_bytes(n, total, binindex_index.size(), costs));
 
   Ranking ranking = rank_names(binindex_index);
   const Gatherer gatherer(qubo, binindex_index, ranking);

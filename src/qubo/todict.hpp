@@ -47,10 +47,10 @@ struct NamedEntries {
 ///
 /// Sized first, before anything is allocated: the export's own vectors and
 /// `costs` of what the caller builds from the entries (per entry, and per
-/// name that an entry uses); fails with MemoryShortfall when that does not
-/// fit.
+/// name that an entry uses); fails with MemoryShortfall, naming `operation`,
+/// when that does not fit.
 NamedEntries quad_todict(const Quad& qubo,
                          const std::vector<std::vector<std::uint64_t>>& binindex_index,
-                         const ObjectCosts& costs = {});
+                         const ObjectCosts& costs = {}, const char* operation = "quad_todict");
 
 }  // namespace vf
