@@ -31,11 +31,7 @@ PyObject* cached_module = nullptr;  // kept for the life of the process
 
 OwnedRef create_module() {
   OwnedRef module = require(PyModule_Create2(&module_def, 1013));
-  OwnedRef module_name = require(PyModule_GetNameObject(module.get()));
-  for (PyMethodDef* def : kFunctions) {
-    OwnedRef function = require(PyCFunction_NewEx(def, module.get(), module_name.get()));
-    add_name(module.get(), def->ml_name, function.get());
-  }
+  add_functions(module.get(), kFunctions);
   return module;
 }
 

@@ -36,4 +36,12 @@ void add_name(PyObject* module, const char* name, PyObject* value) {
   require(PyModule_AddObjectRef(module, name, value));
 }
 
+void add_functions(PyObject* module, std::span<PyMethodDef* const> functions) {
+  OwnedRef module_name = require(PyModule_GetNameObject(module));
+  for (PyMethodDef* def : functions) {
+    OwnedRef function = require(PyCFunction_NewEx(def, module, module_name.get()));
+    add_name(module, def->ml_name, function.get());
+  }
+}
+
 }  // namespace vf::py

@@ -2,6 +2,8 @@
 // What the initialisers of the extension modules share: the refusal of a
 // second interpreter and the registration of public names.
 
+#include <span>
+
 #include "binding/errors.hpp"
 
 namespace vf::py {
@@ -13,5 +15,8 @@ void refuse_second_interpreter(const char* module_name);
 
 /// Appends the name to __all__ (created if absent), then sets the attribute.
 void add_name(PyObject* module, const char* name, PyObject* value);
+
+/// Adds each function, bound to the module, in order.
+void add_functions(PyObject* module, std::span<PyMethodDef* const> functions);
 
 }  // namespace vf::py

@@ -47,11 +47,7 @@ OwnedRef create_module() {
   OwnedRef module = require(PyModule_Create2(&module_def, 1013));
   add_name(module.get(), LinObject::kName, reinterpret_cast<PyObject*>(LinObject::type()));
   add_name(module.get(), QuadObject::kName, reinterpret_cast<PyObject*>(QuadObject::type()));
-  OwnedRef module_name = require(PyModule_GetNameObject(module.get()));
-  for (PyMethodDef* def : kFunctions) {
-    OwnedRef function = require(PyCFunction_NewEx(def, module.get(), module_name.get()));
-    add_name(module.get(), def->ml_name, function.get());
-  }
+  add_functions(module.get(), kFunctions);
   return module;
 }
 
