@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -84,42 +85,60 @@ long configured_processors() { return ::sysconf(_SC_NPROCESSORS_CONF); }
 
 /// Threads of one call. Whatever has not been joined when the call unwinds
 /// is detached, to finish on its own with its own references.
+///
+/// A worker does not exit until its owner has decided: joined it or
+/// detached it. glibc's pthread_detach reads the thread's descriptor after
+/// marking it detached, and a thread that exits at that moment may already
+/// have unmapped it (seen as a crash inside std::thread::detach).
 class CallWorkers {
  public:
   CallWorkers() = default;
   CallWorkers(const CallWorkers&) = delete;
   CallWorkers& operator=(const CallWorkers&) = delete;
   ~CallWorkers() {
-    for (auto& thread : threads_)
-      if (thread.joinable()) thread.detach();
+    for (std::size_t t = 0; t < threads_.size(); ++t) {
+      if (!threads_[t].joinable()) continue;
+      threads_[t].detach();
+      release(t);
+    }
   }
 
   void reserve(std::size_t count) {
     threads_.reserve(count);
     outcomes_.reserve(count);
+    released_.reserve(count);
   }
 
   void start(WorkerDescriptor descriptor) {
     std::promise<void> channel;
     outcomes_.push_back(channel.get_future());
+    auto released = released_.emplace_back(std::make_shared<std::atomic<bool>>(false));
     threads_.push_back(spawn_thread(
-        [w = std::move(descriptor), channel = std::move(channel)]() mutable {
+        [w = std::move(descriptor), channel = std::move(channel), released]() mutable {
           name_this_thread("vf-square");
           run_and_send(channel, [&] { fill_pairs(w); });
+          released->wait(false);
         }));
   }
 
   /// Joins the workers in order of t; the first failure ends the wait.
   void join_all() {
     for (std::size_t t = 0; t < threads_.size(); ++t) {
+      release(t);
       threads_[t].join();
       receive(outcomes_[t]);
     }
   }
 
  private:
+  void release(std::size_t t) noexcept {
+    released_[t]->store(true);
+    released_[t]->notify_one();
+  }
+
   std::vector<std::thread> threads_;
   std::vector<std::future<void>> outcomes_;
+  std::vector<std::shared_ptr<std::atomic<bool>>> released_;
 };
 
 // Rows are moved out, not copied: once the workers have ended the calling
