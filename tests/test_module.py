@@ -2,6 +2,7 @@
 second interpreter, and the symbols the extension exports."""
 
 import importlib
+import re
 import subprocess
 import sys
 
@@ -27,14 +28,59 @@ def test_module_docstring_and_name():
     assert veltranefunc.__doc__
 
 
-def test_second_interpreter_is_refused():
-    interpreters = pytest.importorskip("_xxsubinterpreters")
-    interp = interpreters.create()
+# Run in a sub-interpreter: the import must fail and leave no module behind.
+IMPORT_IN_SUBINTERPRETER = """
+import sys
+try:
+    import veltranefunc
+finally:
+    if "veltranefunc" in sys.modules:
+        raise SystemError("veltranefunc was loaded in a sub-interpreter")
+"""
+OUR_REFUSAL = r"^ImportError: veltranefunc does not support sub-interpreters$"
+# From 3.12 on an isolated sub-interpreter refuses a single-phase module
+# before its initialiser can.
+INTERPRETER_REFUSAL = r"^ImportError: module veltranefunc does not support loading in subinterpreters$"
+
+
+def run_in_subinterpreter(code, isolated):
+    """Runs code in a new sub-interpreter (one that shares the main
+    interpreter's settings unless isolated) and returns the exception that
+    ended it as "Type: message", or None."""
     try:
-        with pytest.raises(interpreters.RunFailedError, match="ImportError.*sub-interpreters"):
-            interpreters.run_string(interp, "import veltranefunc")
+        import _interpreters  # 3.13 on
+    except ImportError:
+        import _xxsubinterpreters as legacy  # 3.11, 3.12
+
+        interp = legacy.create(isolated=isolated)
+        try:
+            legacy.run_string(interp, code)
+        except legacy.RunFailedError as error:
+            # "<class 'ImportError'>: message"
+            return re.sub(r"^<class '(\w+)'>", r"\1", str(error))
+        finally:
+            legacy.destroy(interp)
+        return None
+    interp = _interpreters.create("isolated" if isolated else "legacy")
+    try:
+        failure = _interpreters.exec(interp, code)
     finally:
-        interpreters.destroy(interp)
+        _interpreters.destroy(interp)
+    return None if failure is None else failure.formatted
+
+
+@pytest.mark.parametrize(
+    "isolated, refusal",
+    [
+        (False, OUR_REFUSAL),
+        (True, OUR_REFUSAL if sys.version_info < (3, 12) else INTERPRETER_REFUSAL),
+    ],
+    ids=["shared-settings", "isolated"],
+)
+def test_second_interpreter_is_refused(isolated, refusal):
+    failure = run_in_subinterpreter(IMPORT_IN_SUBINTERPRETER, isolated)
+    assert failure is not None, "the import succeeded"
+    assert re.match(refusal, failure), failure
     # the main interpreter keeps working
     assert veltranefunc.Lin([1], [2.0]).index_list == [1]
 
