@@ -1,7 +1,10 @@
 """The module object: registration, identity across imports, refusal in a
-second interpreter, and the symbols the extension exports."""
+second interpreter, the symbols the extension exports and where it looks
+for its libraries."""
 
 import importlib
+import importlib.metadata
+import pathlib
 import re
 import subprocess
 import sys
@@ -9,6 +12,7 @@ import sys
 import pytest
 
 import veltranefunc
+from elf import library_search_paths
 
 
 def test_reimport_gives_the_same_module_object():
@@ -93,3 +97,25 @@ def test_only_the_initialiser_is_exported():
         pytest.skip("nm is not available")
     symbols = [line.split()[-1] for line in nm.stdout.splitlines() if line.strip()]
     assert symbols == ["PyInit_veltranefunc"]
+
+
+def installed_by_pip():
+    """Whether the imported extension is the file an installed distribution
+    recorded (not one in a build tree)."""
+    try:
+        dist = importlib.metadata.distribution("veltranefunc")
+    except importlib.metadata.PackageNotFoundError:
+        return False
+    loaded = pathlib.Path(veltranefunc.__file__).resolve()
+    return any(pathlib.Path(dist.locate_file(f)).resolve() == loaded for f in dist.files or [])
+
+
+def test_installed_module_looks_for_libraries_only_beside_itself():
+    paths = library_search_paths(veltranefunc.__file__)
+    assert paths, "no search path recorded: libtbb would be looked for in system folders only"
+    if not installed_by_pip():
+        pytest.skip("a build tree finds libtbb where the build found it")
+    # Anything else is a path of the build machine (pip's temporary build
+    # environment, say), which another user can create.
+    outside = [p for p in paths if not re.match(r"^\$(ORIGIN|\{ORIGIN\})(/|$)", p)]
+    assert not outside, paths
