@@ -5,8 +5,8 @@
 # libtbb.so.12 comes from the tbb wheel, which lays it into <prefix>/lib
 # (pip install into a venv, a system prefix or --user) or into <dir>/lib
 # (pip install --target <dir>). The installed module looks in both places,
-# relative to itself; no path of the build machine is recorded. A build tree
-# finds the library where the build found it.
+# relative to itself; no path of the build machine is recorded. A
+# development build tree finds the library where the build found it.
 function(veltranefunc_add_module name)
   Python_add_library(${name} MODULE WITH_SOABI ${ARGN})
   target_link_libraries(${name} PRIVATE veltranefunc_core)
@@ -20,5 +20,11 @@ function(veltranefunc_add_module name)
                         LINK_DEPENDS "${exports}"
                         INSTALL_RPATH "$ORIGIN/../..;$ORIGIN/lib"
                         BUILD_RPATH "${TBB_LIBRARY_DIR}")
+  if(SKBUILD)
+    # A wheel's module is linked with its final search path: rewritten at
+    # install time, it would keep a build ID computed from the path of
+    # pip's temporary build environment, and no two builds would match.
+    set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+  endif()
   install(TARGETS ${name} LIBRARY DESTINATION .)
 endfunction()
