@@ -6,7 +6,7 @@
 # tuples and dicts of plain ints and floats.
 
 from collections.abc import Sequence
-from typing import SupportsFloat, SupportsIndex, TypeAlias, final
+from typing import Self, SupportsFloat, SupportsIndex, TypeAlias, final
 
 _Index: TypeAlias = SupportsIndex
 _Coef: TypeAlias = SupportsFloat | SupportsIndex
@@ -34,7 +34,7 @@ __all__ = [
 
 @final
 class Lin:
-    def __init__(self, index_list: _IndexList, coef_list: _CoefList) -> None: ...
+    def __new__(cls, index_list: _IndexList, coef_list: _CoefList) -> Self: ...
     @property
     def index_list(self) -> list[int]: ...
     @index_list.setter
@@ -47,12 +47,12 @@ class Lin:
 
 @final
 class Quad:
-    def __init__(
-        self,
+    def __new__(
+        cls,
         index_list: _IndexList,
         index_list_list: Sequence[_IndexList],
         coef_list_list: Sequence[_CoefList],
-    ) -> None: ...
+    ) -> Self: ...
     @property
     def index_list(self) -> list[int]: ...
     @index_list.setter
