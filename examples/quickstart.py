@@ -21,6 +21,7 @@ Run: python examples/quickstart.py   (needs the `examples` extra)
 
 import itertools
 import sys
+from collections.abc import Mapping, Sequence
 
 import dimod
 from dwave.samplers import SimulatedAnnealingSampler
@@ -39,23 +40,23 @@ PENALTY = 40.0  # larger than anything one hour off the constraint could gain
 SEED = 2024
 
 
-def objective(x):
+def objective(x: Sequence[float]) -> float:
     value = sum(q * v * v - p * v for q, p, v in zip(FALLOFF, PROFIT, x))
     return value + COMPETITION * x[1] * x[2]
 
 
-def oven_hours(x):
+def oven_hours(x: Sequence[float]) -> float:
     return sum(t * v for t, v in zip(OVEN, x))
 
 
-def brute_force():
+def brute_force() -> tuple[int, ...]:
     """The best plan among all integer points that fill the oven exactly."""
     ranges = [range(int(r), int(r) + 8) for r in MINIMUM]
     feasible = (x for x in itertools.product(*ranges) if oven_hours(x) == OVEN_HOURS)
     return min(feasible, key=objective)
 
 
-def build_qubo():
+def build_qubo() -> tuple[dict[tuple[tuple[int, int], tuple[int, int]], float], float]:
     n = len(PRODUCTS)
     digits = len(WEIGHTS)
     first_binary = [v * digits for v in range(n)]  # index_binindptr
@@ -83,14 +84,14 @@ def build_qubo():
     return quad_todict(qubo, names), dropped
 
 
-def decode(sample):
+def decode(sample: Mapping[tuple[int, int], int]) -> tuple[int, ...]:
     return tuple(
         int(MINIMUM[v] + sum(a * sample[(v, d)] for d, a in enumerate(WEIGHTS)))
         for v in range(len(PRODUCTS))
     )
 
 
-def main():
+def main() -> int:
     qubo, dropped = build_qubo()
     print(f"QUBO: {len(qubo)} entries over {len(PRODUCTS) * len(WEIGHTS)} binary variables")
 

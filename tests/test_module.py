@@ -1,8 +1,11 @@
 """The module objects of veltranefunc and of its sibling veltranefunc_arrays:
-registration, identity across imports, refusal in a second interpreter, and
-the symbols each extension exports."""
+registration, identity across imports, refusal in a second interpreter, the
+symbols each extension exports and where it looks for its libraries."""
 
 import importlib
+import importlib.metadata
+import pathlib
+import re
 import subprocess
 import sys
 
@@ -10,6 +13,7 @@ import pytest
 
 import veltranefunc
 import veltranefunc_arrays
+from elf import library_search_paths
 
 MODULES = {"veltranefunc": veltranefunc, "veltranefunc_arrays": veltranefunc_arrays}
 
@@ -40,16 +44,61 @@ def test_module_docstring_and_name():
     assert veltranefunc.__doc__
 
 
-@pytest.mark.parametrize("name", MODULES)
-def test_second_interpreter_is_refused(name):
-    interpreters = pytest.importorskip("_xxsubinterpreters")
-    interp = interpreters.create()
+# Run in a sub-interpreter: the import must fail and leave no module behind.
+IMPORT_IN_SUBINTERPRETER = """
+import sys
+try:
+    import {name}
+finally:
+    loaded = sorted(set(sys.modules) & {{"veltranefunc", "veltranefunc_arrays"}})
+    if loaded:
+        raise SystemError(f"{{loaded}} loaded in a sub-interpreter")
+"""
+OUR_REFUSAL = r"^ImportError: {name} does not support sub-interpreters$"
+# From 3.12 on an isolated sub-interpreter refuses a single-phase module
+# before its initialiser can.
+INTERPRETER_REFUSAL = r"^ImportError: module {name} does not support loading in subinterpreters$"
+
+
+def run_in_subinterpreter(code, isolated):
+    """Runs code in a new sub-interpreter (one that shares the main
+    interpreter's settings unless isolated) and returns the exception that
+    ended it as "Type: message", or None."""
     try:
-        with pytest.raises(interpreters.RunFailedError,
-                           match=f"ImportError.*{name} does not support sub-interpreters"):
-            interpreters.run_string(interp, f"import {name}")
+        import _interpreters  # 3.13 on
+    except ImportError:
+        import _xxsubinterpreters as legacy  # 3.11, 3.12
+
+        interp = legacy.create(isolated=isolated)
+        try:
+            legacy.run_string(interp, code)
+        except legacy.RunFailedError as error:
+            # "<class 'ImportError'>: message"
+            return re.sub(r"^<class '(\w+)'>", r"\1", str(error))
+        finally:
+            legacy.destroy(interp)
+        return None
+    interp = _interpreters.create("isolated" if isolated else "legacy")
+    try:
+        failure = _interpreters.exec(interp, code)
     finally:
-        interpreters.destroy(interp)
+        _interpreters.destroy(interp)
+    return None if failure is None else failure.formatted
+
+
+@pytest.mark.parametrize("name", MODULES)
+@pytest.mark.parametrize(
+    "isolated, refusal",
+    [
+        (False, OUR_REFUSAL),
+        (True, OUR_REFUSAL if sys.version_info < (3, 12) else INTERPRETER_REFUSAL),
+    ],
+    ids=["shared-settings", "isolated"],
+)
+def test_second_interpreter_is_refused(name, isolated, refusal):
+    failure = run_in_subinterpreter(IMPORT_IN_SUBINTERPRETER.format(name=name), isolated)
+    assert failure is not None, "the import succeeded"
+    assert re.match(refusal.format(name=name), failure), failure
     # the main interpreter keeps working
     assert veltranefunc.Lin([1], [2.0]).index_list == [1]
 
@@ -63,3 +112,26 @@ def test_only_the_initialiser_is_exported(name):
         pytest.skip("nm is not available")
     symbols = [line.split()[-1] for line in nm.stdout.splitlines() if line.strip()]
     assert symbols == [f"PyInit_{name}"]
+
+
+def installed_by_pip(module):
+    """Whether the imported extension is the file an installed distribution
+    recorded (not one in a build tree)."""
+    try:
+        dist = importlib.metadata.distribution("veltranefunc")
+    except importlib.metadata.PackageNotFoundError:
+        return False
+    loaded = pathlib.Path(module.__file__).resolve()
+    return any(pathlib.Path(dist.locate_file(f)).resolve() == loaded for f in dist.files or [])
+
+
+@pytest.mark.parametrize("name", MODULES)
+def test_installed_module_looks_for_libraries_only_beside_itself(name):
+    paths = library_search_paths(MODULES[name].__file__)
+    assert paths, "no search path recorded: libtbb would be looked for in system folders only"
+    if not installed_by_pip(MODULES[name]):
+        pytest.skip("a build tree finds libtbb where the build found it")
+    # Anything else is a path of the build machine (pip's temporary build
+    # environment, say), which another user can create.
+    outside = [p for p in paths if not re.match(r"^\$(ORIGIN|\{ORIGIN\})(/|$)", p)]
+    assert not outside, paths

@@ -94,6 +94,18 @@ Py_hash_t pair_hash(Py_hash_t first, Py_hash_t second) noexcept {
   return static_cast<Py_hash_t>(acc);
 }
 
+/// dict[key] = value, with the key's hash already known. The interpreter
+/// takes the hash as given only through private API, which 3.13 no longer
+/// declares; from then on the dict hashes the key itself.
+int set_item_known_hash(PyObject* dict, PyObject* key, PyObject* value, Py_hash_t hash) {
+#if PY_VERSION_HEX < 0x030D0000
+  return _PyDict_SetItem_KnownHash(dict, key, value, hash);
+#else
+  static_cast<void>(hash);
+  return PyDict_SetItem(dict, key, value);
+#endif
+}
+
 OwnedRef key_of(PyObject* row, PyObject* column) {
   OwnedRef key = require(PyTuple_New(2));
   PyTuple_SET_ITEM(key.get(), 0, OwnedRef::borrow(row).release());
@@ -123,7 +135,7 @@ OwnedRef pair_dict(const NamedEntries& entries) {
     const Py_hash_t hash = pair_hash(names.hash(row), names.hash(column));
     if (k == 0) known_hash = PyObject_Hash(key.get()) == hash;
     if (known_hash)
-      require(_PyDict_SetItem_KnownHash(dict.get(), key.get(), value.get(), hash));
+      require(set_item_known_hash(dict.get(), key.get(), value.get(), hash));
     else
       require(PyDict_SetItem(dict.get(), key.get(), value.get()));
   }

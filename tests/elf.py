@@ -1,0 +1,32 @@
+"""Reads the library search path (DT_RPATH, DT_RUNPATH) that a 64-bit
+little-endian ELF shared object records, without binutils: the tests must
+run where no compiler toolchain is installed."""
+
+import struct
+
+SHT_DYNAMIC = 6
+DT_NULL, DT_RPATH, DT_RUNPATH = 0, 15, 29
+
+
+def library_search_paths(path):
+    """The entries of DT_RPATH and DT_RUNPATH, in that order."""
+    with open(path, "rb") as file:
+        data = file.read()
+    assert data[:4] == b"\x7fELF" and data[4] == 2 and data[5] == 1, "not a 64-bit LE ELF file"
+    (section_offset,) = struct.unpack_from("<Q", data, 0x28)
+    entry_size, count = struct.unpack_from("<HH", data, 0x3A)
+    sections = [struct.unpack_from("<IIQQQQIIQQ", data, section_offset + k * entry_size)
+                for k in range(count)]
+    paths = {DT_RPATH: [], DT_RUNPATH: []}
+    for _, kind, _, _, offset, size, link, _, _, _ in sections:
+        if kind != SHT_DYNAMIC:
+            continue
+        strings_offset = sections[link][4]
+        for tag, value in struct.iter_unpack("<qQ", data[offset:offset + size]):
+            if tag == DT_NULL:
+                break
+            if tag in paths:
+                end = data.index(b"\0", strings_offset + value)
+                text = data[strings_offset + value:end].decode()
+                paths[tag] += [entry for entry in text.split(":") if entry]
+    return paths[DT_RPATH] + paths[DT_RUNPATH]
