@@ -24,9 +24,9 @@ constexpr std::uint64_t rounded(std::uint64_t n) { return (n + 15) / 16 * 16; }
 /// A float.
 inline constexpr std::uint64_t kFloatBytes = rounded(sizeof(PyFloatObject));
 
-/// An int of up to 64 bits: three 30-bit digits.
-inline constexpr std::uint64_t kIndexBytes =
-    rounded(offsetof(PyLongObject, ob_digit) + 3 * sizeof(digit));
+/// An int of up to 64 bits: three 30-bit digits, the struct holding the
+/// first (its layout differs between versions; its size holds one digit).
+inline constexpr std::uint64_t kIndexBytes = rounded(sizeof(PyLongObject) + 2 * sizeof(digit));
 
 /// A tuple of n items.
 constexpr std::uint64_t tuple_bytes(std::uint64_t n) {
