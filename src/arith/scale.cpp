@@ -63,10 +63,10 @@ std::vector<std::vector<float>> times_coef_list_list(
 
 std::vector<std::vector<float>> times_coef_list_list(
     float a, const std::vector<std::vector<float>>& coef_list_list, const ObjectCosts& costs) {
-  std::uint64_t entries = 0;
-  for (const auto& row : coef_list_list) entries += row.size();
-  require_memory("times_coef_list_list", rows_bytes(coef_list_list) +
-                                             costs.of(entries, coef_list_list.size() + 1));
+  const std::uint64_t rows = coef_list_list.size();
+  const std::uint64_t entries = entry_count(coef_list_list);
+  require_memory("times_coef_list_list",
+                 rows_bytes<float>(rows, entries) + costs.of(entries, rows + 1));
   return times_coef_list_list(a, coef_list_list);
 }
 

@@ -1,6 +1,7 @@
 #include "binding/results.hpp"
 
 #include "binding/object_costs.hpp"
+#include "core/form_bytes.hpp"
 
 namespace vf::py {
 namespace {
@@ -31,9 +32,7 @@ Bytes list_bytes(const std::vector<Value>& values) {
 
 template <class Value>
 Bytes list_of_lists_bytes(const std::vector<std::vector<Value>>& rows) {
-  std::uint64_t entries = 0;
-  for (const auto& row : rows) entries += row.size();
-  return list_costs<Value>().of(entries, rows.size() + 1);
+  return list_costs<Value>().of(entry_count(rows), rows.size() + 1);
 }
 
 }  // namespace

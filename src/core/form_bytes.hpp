@@ -14,21 +14,26 @@ inline Bytes form_bytes(const Lin& lin) {
          vector_bytes<float>(lin.coef_list.size());
 }
 
-/// The buffers of the rows of `coef_list_list` and its list of rows.
-inline Bytes rows_bytes(const std::vector<std::vector<float>>& coef_list_list) {
-  Bytes bytes = Bytes::of(coef_list_list.size(), sizeof(std::vector<float>) + kBlockOverhead);
-  for (const auto& row : coef_list_list) bytes += vector_bytes<float>(row.size());
-  return bytes;
+/// The items of all rows of a table.
+template <class T>
+std::uint64_t entry_count(const std::vector<std::vector<T>>& rows) {
+  std::uint64_t entries = 0;
+  for (const auto& row : rows) entries += row.size();
+  return entries;
+}
+
+/// The buffers of a table of `rows` rows holding `entries` items of T in
+/// all, and its list of rows.
+template <class T>
+Bytes rows_bytes(std::uint64_t rows, std::uint64_t entries) {
+  return Bytes::of(rows, sizeof(std::vector<T>) + kBlockOverhead) + vector_bytes<T>(entries);
 }
 
 /// The buffers of quad's lists and of each of its rows.
 inline Bytes form_bytes(const Quad& quad) {
-  Bytes bytes = vector_bytes<std::uint64_t>(quad.index_list.size()) +
-                Bytes::of(quad.index_list_list.size(),
-                          sizeof(std::vector<std::uint64_t>) + kBlockOverhead) +
-                rows_bytes(quad.coef_list_list);
-  for (const auto& row : quad.index_list_list) bytes += vector_bytes<std::uint64_t>(row.size());
-  return bytes;
+  return vector_bytes<std::uint64_t>(quad.index_list.size()) +
+         rows_bytes<std::uint64_t>(quad.index_list_list.size(), entry_count(quad.index_list_list)) +
+         rows_bytes<float>(quad.coef_list_list.size(), entry_count(quad.coef_list_list));
 }
 
 }  // namespace vf

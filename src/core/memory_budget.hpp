@@ -56,6 +56,12 @@ constexpr Bytes vector_bytes(std::uint64_t n) {
   return Bytes::of(n, sizeof(T));
 }
 
+/// n(n+1)/2, the entries of a triangle of n rows (n, n-1, ..., 1), without
+/// overflowing before the division.
+constexpr Bytes triangle(std::uint64_t n) {
+  return n % 2 == 0 ? Bytes::of(n / 2, n + 1) : Bytes::of(n, (n + 1) / 2);
+}
+
 /// The heap cost of a Quad of `rows` rows holding `entries` (column,
 /// coefficient) pairs in all: its row index list, its two lists of row
 /// vectors, and the rows' buffers, each row's two buffers rounded up by the

@@ -70,8 +70,7 @@ void fill_square_row(const std::vector<std::uint64_t>& idx, const std::vector<fl
 
 /// The heap cost of the square of n terms: n rows, n(n+1)/2 entries.
 constexpr Bytes square_bytes(std::uint64_t n) {
-  const Bytes entries = n % 2 == 0 ? Bytes::of(n / 2, n + 1) : Bytes::of(n, (n + 1) / 2);
-  return quad_bytes(n, entries.value());
+  return quad_bytes(n, triangle(n).value());
 }
 
 /// a * a: the diagonal of the plain square.

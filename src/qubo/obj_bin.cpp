@@ -338,9 +338,7 @@ std::optional<Bytes> expansion_bytes(const Quad& quad, const Lin& lin,
       }
     }
     rows += Bytes(digits);
-    entries += diagonal ? Bytes::of(digits % 2 == 0 ? digits / 2 : digits,
-                                    digits % 2 == 0 ? digits + 1 : (digits + 1) / 2)
-                        : Bytes(digits);
+    entries += diagonal ? triangle(digits) : Bytes(digits);
     entries += Bytes::of(digits, blocks.value()) * (ascending ? 1 : 3);
   }
   for (const std::uint64_t l : lin.index_list) {
