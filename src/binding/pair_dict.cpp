@@ -138,6 +138,10 @@ OwnedRef pair_dict(const NamedEntries& entries) {
       require(set_item_known_hash(dict.get(), key.get(), value.get(), hash));
     else
       require(PyDict_SetItem(dict.get(), key.get(), value.get()));
+    // The dict holds them now; dropped here, with the lock, so that the
+    // destructors need not ask for it once per entry.
+    key.reset();
+    value.reset();
   }
   return dict;
 }
