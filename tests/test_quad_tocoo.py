@@ -176,6 +176,30 @@ def test_buffer_requests_that_cannot_be_met_are_refused():
         type(coefs)()
 
 
+ARRAY_CLASS_SCRIPT = """
+import veltranefunc as vf, veltranefunc_arrays as va
+cls = type(va.quad_tocoo(vf.Quad([0], [[0]], [[1.0]]), [[0, 0]])[3])
+for change in [
+    "cls.__new__ = staticmethod(lambda c, *a: object.__new__(c))",
+    "cls.extra = 1",
+    "del cls.__len__",
+]:
+    try:
+        exec(change)
+    except TypeError:
+        continue
+    raise SystemExit(f"accepted: {change}")
+"""
+
+
+def test_the_array_class_is_immutable():
+    # In a fresh interpreter: a class that does accept a change would stay
+    # changed for every later test.
+    result = subprocess.run([sys.executable, "-c", ARRAY_CLASS_SCRIPT], capture_output=True,
+                            text=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+
+
 def test_views_keep_the_memory_alive():
     quad = large_quad(8, 500)
     views = [np.asarray(a) for a in quad_tocoo(quad, [[0, b] for b in range(500)])[1:]]

@@ -69,9 +69,13 @@ PyType_Slot array_slots[] = {
     {},
 };
 
-// Arrays come only from this module's functions: the class cannot be called.
-PyType_Spec array_spec = {"veltranefunc_arrays.Array", sizeof(ArrayObject), 0,
-                          Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, array_slots};
+// Arrays come only from this module's functions: the class cannot be
+// called, and it is immutable, so no __new__ given to it from Python can
+// make an array whose layout was never constructed.
+PyType_Spec array_spec = {
+    "veltranefunc_arrays.Array", sizeof(ArrayObject), 0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE,
+    array_slots};
 
 /// The class, built on first need and kept for the life of the process.
 PyTypeObject* array_type() {
