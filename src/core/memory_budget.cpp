@@ -43,7 +43,8 @@ std::uint64_t system_available() {
   char line[256];
   std::uint64_t kib;
   while (std::fgets(line, sizeof line, file.handle) != nullptr)
-    if (std::sscanf(line, "MemAvailable: %" SCNu64 " kB", &kib) == 1) return Bytes::of(kib, 1024).value();
+    if (std::sscanf(line, "MemAvailable: %" SCNu64 " kB", &kib) == 1)
+      return Bytes::of(kib, 1024).value();
   return kUnlimited;
 }
 
@@ -53,7 +54,8 @@ std::uint64_t address_space_headroom() {
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
   const std::optional<std::uint64_t> pages = read_number("/proc/self/statm");
   if (!pages) return kUnlimited;
-  const std::uint64_t mapped = Bytes::of(*pages, static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))).value();
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t mapped = Bytes::of(*pages, page).value();
   return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
 }
 

@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/forced_unwind.hpp"
-
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+
+#include "core/forced_unwind.hpp"
 
 namespace vf {
 
