@@ -5,8 +5,6 @@
 // take the allocator's rounding. Allocations are counted by replacing the
 // global operator new of this test binary.
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -25,6 +23,7 @@
 #include "core/memory_budget.hpp"
 #include "core/todense.hpp"
 #include "costs/costs.hpp"
+#include "platform/memory.hpp"
 #include "products/prod_lin.hpp"
 #include "products/square.hpp"
 #include "products/square_parallel.hpp"
@@ -44,10 +43,10 @@ std::atomic<std::uint64_t> peak{0};
 
 /// What glibc's malloc holds for the block at p: its usable size, rounded as
 /// glibc rounds a request (a size word, 16-byte chunks, 32 at least). Under
-/// the sanitizers malloc_usable_size gives the size asked for, which would
+/// the sanitizers the usable size is the size asked for, which would
 /// make every exact need look too large; with glibc this changes nothing.
 std::uint64_t block_bytes(void* p) {
-  const std::uint64_t asked = malloc_usable_size(p);
+  const std::uint64_t asked = vf::platform::block_usable_size(p);
   return std::max<std::uint64_t>(32, (asked + 8 + 15) & ~std::uint64_t{15}) - 8;
 }
 
