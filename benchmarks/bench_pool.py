@@ -1,6 +1,7 @@
 """The parallel operations on two builds: this one's pool against another
-build's (say, the last one with the previous pool), and the time from
-import to the end of the first parallel call.
+build's (say, the last one with the previous pool), the import of both
+modules, and the first parallel call of a process (which starts the pool:
+compare it with the same call's steady time in the table).
 
 Every round starts a fresh interpreter per build, alternating which goes
 first, and each child reports the median of its own repeats; the figures
@@ -23,18 +24,24 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def child(repeat):
+    import numpy as np
+
+    small = np.random.default_rng(4).integers(0, 2, (4000, 500), np.int8)
+    small_names = [[v, d] for v in range(50) for d in range(10)]
+    small_labels = [tuple(name) for name in small_names]
     started = time.perf_counter()
     import veltranefunc as vf
     import veltranefunc_arrays as va
     imported = time.perf_counter()
-    xs = [float(k % 1000) * 0.5 for k in range(2_000_000)]
+    small_layout = va.layout_bin([0] * 50, [1023] * 50)
     first = time.perf_counter()
-    vf.times_coef_list(3.0, xs)  # above the grain: starts the pool
+    va.decode_bin(small, small_labels, small_names, *small_layout)  # starts the pool
     first_done = time.perf_counter()
 
     sys.path.insert(0, HERE)
-    import numpy as np
     from common import median_time
+
+    xs = [float(k % 1000) * 0.5 for k in range(2_000_000)]
 
     rows = [xs[k * 1000:(k + 1) * 1000] for k in range(2000)]
     n = 1500
@@ -47,10 +54,6 @@ def child(repeat):
     bin_names = [[v, d] for v in range(variables) for d in range(digits)]
     labels = [tuple(name) for name in bin_names]
     matrix = np.random.default_rng(3).integers(0, 2, (samples, variables * digits), np.int8)
-    small_layout = va.layout_bin([0] * 50, [1023] * 50)
-    small_names = [[v, d] for v in range(50) for d in range(10)]
-    small_labels = [tuple(name) for name in small_names]
-    small = np.random.default_rng(4).integers(0, 2, (4000, 500), np.int8)
 
     calls = {
         "times_coef_list (2 M)": lambda: vf.times_coef_list(3.0, xs),
@@ -64,8 +67,8 @@ def child(repeat):
                                                          *small_layout),
     }
     figures = {name: median_time(call, repeat=repeat) for name, call in calls.items()}
-    figures["import"] = imported - started
-    figures["first parallel call (2 M, starts the pool)"] = first_done - first
+    figures["import of both modules"] = imported - started
+    figures["first parallel call: decode_bin (4000 x 500)"] = first_done - first
     print(json.dumps(figures))
 
 
@@ -93,7 +96,7 @@ def main():
         new = statistics.median(r[name] for r in runs["new"])
         old = statistics.median(r[name] for r in runs["old"])
         ratio = new / old
-        timed = name not in ("import",) and not name.startswith("first")
+        timed = not name.startswith(("import", "first"))
         verdict = ("ok" if ratio <= 1.1 else "ABOVE TARGET") if timed else "(no target)"
         print(f"  {name:<46} new {new * 1e3:8.2f} ms  old {old * 1e3:8.2f} ms  "
               f"ratio {ratio:5.2f}  {verdict}")
