@@ -83,9 +83,16 @@ class Expansion {
   }
 
  private:
+  /// v's digits, whose binary indices p_v + d must all be representable:
+  /// a run that would wrap past 2^64 - 1 fails here, before any of it is
+  /// written.
   Digits digits(std::uint64_t v) const {
     const std::uint64_t first = at(index_binindptr_, v);
-    return {first, &at(variable_A_, v)};
+    const auto& weights = at(variable_A_, v);
+    std::uint64_t last;
+    if (!weights.empty() && __builtin_add_overflow(first, weights.size() - 1, &last))
+      fail_add_overflow();
+    return {first, &weights};
   }
 
   float offset(std::uint64_t v) const { return at(at(variable_range_, v), 0); }
