@@ -17,7 +17,8 @@ PyObject* quad_tocoo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     const Arguments bound(kSignature, args, nargs, kwnames);
     const auto qubo = bound.object<ImportedQuad>(0);
     const auto binindex_index = bound.index_table(1);
-    return coo_arrays(vf::quad_tocoo(qubo.value(), binindex_index, {"quad_tocoo", coo_arrays_bytes}));
+    return coo_arrays(
+        vf::quad_tocoo(qubo.value(), binindex_index, {"quad_tocoo", coo_arrays_bytes}));
   });
 }
 

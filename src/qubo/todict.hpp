@@ -87,8 +87,9 @@ struct ExportCheck {
 ///
 /// Sized by export_entries_need (with check.objects) before anything is
 /// allocated, and by export_sort_need before a run is sorted; fails with
-/// MemoryShortfall, naming check.operation, when that does not fit. With `used_names`, also sets it to one flag per rank of
-/// `names`: 1 when some entry uses the name. With `diagonal`, the entries
+/// MemoryShortfall, naming check.operation, when that does not fit. With
+/// `used_names`, also sets it to one flag per rank of `names`: 1 when some
+/// entry uses the name. With `diagonal`, the entries
 /// whose two names are one (u, u) are taken out of keys and values, and
 /// (*diagonal)[rank of u] is set to their coefficient (0.0 for a name
 /// without one).
