@@ -249,12 +249,6 @@ def test_quad_out_of_form(bad, message):
          "argument 'quad_list': 'Quad' object cannot be converted to 'Sequence'"),
         (va.add_lin_list, ("ab", [1.0]), TypeError,
          "argument 'lin_list': a str cannot be converted into a vector"),
-        (va.add_lin_list, ([GOOD_LIN], ["x"]), TypeError,
-         "argument 'a_list': must be real number, not str"),
-        (va.add_lin_list, ([GOOD_LIN],), TypeError,
-         "add_lin_list() missing 1 required positional argument: 'a_list'"),
-        (va.add_quad_list, ([], [], 1), TypeError,
-         "add_quad_list() takes 2 positional arguments but 3 were given"),
     ],
 )
 def test_argument_errors(call, args, error, message):

@@ -1,14 +1,17 @@
 """Argument binding, conversion and the argument error, across every
-function and argument kind."""
+function of both modules and every argument kind: one table of signatures
+drives them all."""
 
 import re
 import subprocess
 import sys
 import traceback
 
+import numpy as np
 import pytest
 
 import veltranefunc as vf
+import veltranefunc_arrays as vfa
 from helpers import Touch, assert_no_leak, heap_bytes, raises_native_failure
 
 STR_REFUSAL = "a str cannot be converted into a vector"
@@ -36,6 +39,30 @@ SIGNATURES = {
     "quad_todict": {"qubo": "Quad", "binindex_index": "index_table"},
 }
 
+# The same for veltranefunc_arrays.
+ARRAY_SIGNATURES = {
+    "quad_tocoo": {"qubo": "Quad", "binindex_index": "index_table"},
+    "quad_tovectors": {"qubo": "Quad", "binindex_index": "index_table"},
+    "quad_fromcoo": {"rows": "index_list", "cols": "index_list", "coefs": "coef_list"},
+    "layout_bin": {"lower_list": "bound_list", "upper_list": "bound_list"},
+    "obj_bin_constant": {"quad": "Quad", "lin": "Lin", "variable_range": "coef_table"},
+    "decode_bin": {
+        "samples": "samples",
+        "labels": "labels",
+        "binindex_index": "index_table",
+        "index_binindptr": "index_list",
+        "variable_A": "coef_table",
+        "variable_range": "coef_table",
+    },
+    "add_lin_list": {"lin_list": "Lin_list", "a_list": "coef_list"},
+    "add_quad_list": {"quad_list": "Quad_list", "a_list": "coef_list"},
+}
+
+FUNCTIONS = {
+    **{name: (vf, params) for name, params in SIGNATURES.items()},
+    **{name: (vfa, params) for name, params in ARRAY_SIGNATURES.items()},
+}
+
 # A valid value of each kind; together they make a call that succeeds.
 VALID = {
     "Lin": lambda: vf.Lin([0, 1], [1.0, 2.0]),
@@ -46,19 +73,29 @@ VALID = {
     "coef_list": lambda: [1.0, 2.0],
     "index_table": lambda: [[0, 0], [0, 1]],
     "coef_table": lambda: [[1.0], [2.0]],
+    "bound_list": lambda: [0, 1],
+    "Lin_list": lambda: [VALID["Lin"](), VALID["Lin"]()],
+    "Quad_list": lambda: [VALID["Quad"](), VALID["Quad"]()],
+    "samples": lambda: np.zeros((1, 2), np.int8),
+    "labels": lambda: [(0, 0), (0, 1)],
 }
 
 SEQUENCE_KINDS = {"index_list", "coef_list", "index_table", "coef_table"}
 
-CASES = [(name, param, kind) for name, params in SIGNATURES.items() for param, kind in params.items()]
+CASES = [(name, param, kind) for name, (_, params) in FUNCTIONS.items()
+         for param, kind in params.items()]
 
 
 def function(name):
-    return getattr(vf, name)
+    return getattr(FUNCTIONS[name][0], name)
+
+
+def params_of(name):
+    return FUNCTIONS[name][1]
 
 
 def valid_args(name):
-    return {param: VALID[kind]() for param, kind in SIGNATURES[name].items()}
+    return {param: VALID[kind]() for param, kind in params_of(name).items()}
 
 
 def call_with(name, param, value):
@@ -71,16 +108,17 @@ def test_all_functions_are_registered_in_order():
     assert vf.__all__ == ["Lin", "Quad", *SIGNATURES]
 
 
-@pytest.mark.parametrize("name", SIGNATURES)
+@pytest.mark.parametrize("name", FUNCTIONS)
 def test_text_signature_and_binding_to_the_module(name):
     f = function(name)
-    assert f.__text_signature__ == "(" + ", ".join(SIGNATURES[name]) + ")"
+    module = FUNCTIONS[name][0]
+    assert f.__text_signature__ == "(" + ", ".join(params_of(name)) + ")"
     assert f.__doc__ is None or f.__doc__ == ""
-    assert f.__self__ is vf
-    assert f.__module__ == "veltranefunc"
+    assert f.__self__ is module
+    assert f.__module__ == module.__name__
 
 
-@pytest.mark.parametrize("name", SIGNATURES)
+@pytest.mark.parametrize("name", FUNCTIONS)
 def test_valid_call_by_position_equals_call_by_keyword(name):
     kwargs = valid_args(name)
     by_keyword = function(name)(**kwargs)
@@ -100,10 +138,10 @@ def missing_message(call, names):
     return f"{call} missing {len(names)} required positional {plural}: {listed}"
 
 
-@pytest.mark.parametrize("name", SIGNATURES)
+@pytest.mark.parametrize("name", FUNCTIONS)
 def test_binding_messages(name):
     f = function(name)
-    params = list(SIGNATURES[name])
+    params = list(params_of(name))
     args = list(valid_args(name).values())
     n = len(params)
     cases = [
@@ -115,6 +153,7 @@ def test_binding_messages(name):
     if n > 1:
         # the missing ones are named in signature order, whatever was given
         cases.append(((), {params[-1]: args[-1]}, missing_message(f"{name}()", params[:-1])))
+        cases.append((args[:-1], {}, missing_message(f"{name}()", params[-1:])))
     for positional, keywords, message in cases:
         with pytest.raises(TypeError, match=f"^{re.escape(message)}$"):
             f(*positional, **keywords)
@@ -194,8 +233,10 @@ def test_index_errors(name, param, kind):
 
 @pytest.mark.parametrize("name,param,kind", [c for c in CASES if c[2] in ("coef", "coef_list", "coef_table")])
 def test_coefficient_errors(name, param, kind):
+    # As long as the valid list (the sums check lengths before items), the
+    # bad item second.
     def wrap(value):
-        return {"coef": value, "coef_list": [value], "coef_table": [[value]]}[kind]
+        return {"coef": value, "coef_list": [1.0, value], "coef_table": [[value]]}[kind]
 
     with pytest.raises(TypeError, match=f"^argument '{param}': must be real number, not str$"):
         call_with(name, param, wrap("1.0"))
@@ -505,10 +546,11 @@ def test_objects_cannot_be_written_while_a_call_reads_them(name, make_kwargs):
     quad.index_list = [0]
 
 
-@pytest.mark.parametrize("name", [n for n, params in SIGNATURES.items() if "Lin" in params.values()])
+@pytest.mark.parametrize("name", [n for n, (_, params) in FUNCTIONS.items()
+                                  if "Lin" in params.values()])
 def test_object_held_by_a_writer_cannot_be_read(name):
     lin = vf.Lin([0], [1.0])
-    params = SIGNATURES[name]
+    params = params_of(name)
     lin_param = next(p for p, kind in params.items() if kind == "Lin")
 
     def read_in_call():
@@ -526,10 +568,10 @@ def test_same_object_twice_is_allowed():
     assert vf.add_lin(lin, lin, 1.0, 1.0).coef_list == [2.0, 4.0]
 
 
-@pytest.mark.parametrize("name", SIGNATURES)
+@pytest.mark.parametrize("name", FUNCTIONS)
 def test_no_leak_on_success_or_argument_error(name):
     kwargs = valid_args(name)
-    last = list(SIGNATURES[name])[-1]
+    last = list(params_of(name))[-1]
     bad = dict(kwargs, **{last: "bad"})
     assert_no_leak(lambda: function(name)(**kwargs), *kwargs.values(), repeat=2000)
     assert_no_leak(lambda: function(name)(**bad), *bad.values(), repeat=2000)

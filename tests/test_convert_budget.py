@@ -94,13 +94,24 @@ CASES = {
     "no length": ("", "vf.Lin(Unsized(300_000_000), [])"),
     # rows each too small to be measured, many of them
     "many small rows": ("", "vf.Quad([], [range(1_500_000)] * 1000, [])"),
+    # bounds are read wide (16 bytes each), with or without a length
+    "bounds": ("", "vfa.layout_bin(range(40_000_000), [])"),
+    "bounds without a length": ("", "vfa.layout_bin(Unsized(40_000_000), [])"),
+    # the operands' borrows and values, 24 bytes each, once the weights are
+    # read (80 MB of them here, within the margin)
+    "operands of a sum": (
+        NUMPY + "; lins = [vf.Lin([], [])] * 20_000_000",
+        "vfa.add_lin_list(lins, np.broadcast_to(np.float32(1), (20_000_000,)))"),
+    "operands of a sum of forms": (
+        NUMPY + "; quads = (vf.Quad([], [], []),) * 20_000_000",
+        "vfa.add_quad_list(quads, np.broadcast_to(np.float32(1), (20_000_000,)))"),
 }
 
 
 @pytest.mark.parametrize("case", CASES)
 def test_arguments_beyond_the_budget_are_a_memory_error(case):
     setup, call = CASES[case]
-    if setup == NUMPY:
+    if setup.startswith(NUMPY):
         pytest.importorskip("numpy")
     # the list is kept small (160 MB of vector) and its margin smaller still
     margin = 64 * MiB if case == "list" else 128 * MiB
@@ -118,6 +129,8 @@ def test_arguments_beyond_the_budget_are_a_memory_error(case):
         ("", "vf.Lin(Unsized(10_000_000), [])"),
         ("", "vf.Quad([], [range(1_500_000)] * 20, [])"),
         (NUMPY, "vf.Lin(np.broadcast_to(np.int64(1), (10_000_000,)), [])"),
+        ("", "vfa.layout_bin(Unsized(300_000), range(300_000))"),
+        ("lins = [vf.Lin([0], [1.0])] * 1_000_000", "vfa.add_lin_list(lins, [1.0] * 1_000_000)"),
     ],
 )
 def test_arguments_within_the_budget_are_read(setup, call):
@@ -141,3 +154,16 @@ class Overstated:
 
 def test_an_overstated_length_is_not_asked_for():
     assert vf.Lin(Overstated(), []).index_list == [3, 4]
+
+
+@pytest.mark.parametrize("function, operand", [
+    ("add_lin_list", "vf.Lin([], [])"),
+    ("add_quad_list", "vf.Quad([], [], [])"),
+])
+def test_a_sum_checks_its_lengths_before_holding_its_operands(function, operand):
+    # Holding 20 million operands would take 480 MB, far past the margin:
+    # the mismatch is found first, with nothing held.
+    outcome = run_child(f"operands = [{operand}] * 20_000_000",
+                        f"vfa.{function}(operands, [1.0])", 32 * MiB)
+    assert outcome == (f"ValueError: {function}(): {function.split('_')[1]}_list and a_list differ "
+                       "in length (20000000 and 1)")

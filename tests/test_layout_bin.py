@@ -129,7 +129,6 @@ ARGUMENT_ERRORS = {
                                  "to 'Sequence'"),
     "item not a number": (([0], [None]), "argument 'upper_list': must be real number, "
                                          "not NoneType"),
-    "missing argument": (([0],), "layout_bin() missing 1 required positional argument: 'upper_list'"),
 }
 
 

@@ -1,8 +1,10 @@
 """The module objects of veltranefunc and of its sibling veltranefunc_arrays:
-registration, identity across imports, refusal in a second interpreter, the
+registration, identity across imports, refusal in a sub-interpreter, the
 symbols each extension exports and the libraries it needs."""
 
 import importlib
+import inspect
+import pathlib
 import re
 import subprocess
 import sys
@@ -101,6 +103,35 @@ def test_second_interpreter_is_refused(name, isolated, refusal):
     assert re.match(refusal.format(name=name), failure), failure
     # the main interpreter keeps working
     assert veltranefunc.Lin([1], [2.0]).index_list == [1]
+
+
+# In a fresh process: a sub-interpreter tries the import first, then the
+# main interpreter imports and uses the module.
+SUBINTERPRETER_FIRST = """
+import re, sys
+sys.path.insert(0, {path!r})
+{helper}
+failure = run_in_subinterpreter({code!r}, isolated={isolated})
+import {name}
+import veltranefunc
+print(failure)
+print(veltranefunc.Lin([1], [2.0]).index_list)
+"""
+
+
+@pytest.mark.parametrize("name", MODULES)
+@pytest.mark.parametrize("isolated", [False, True], ids=["shared-settings", "isolated"])
+def test_main_interpreter_imports_after_a_sub_interpreter_tried(name, isolated):
+    child = SUBINTERPRETER_FIRST.format(
+        path=str(pathlib.Path(MODULES[name].__file__).parent),
+        helper=inspect.getsource(run_in_subinterpreter),
+        code=IMPORT_IN_SUBINTERPRETER.format(name=name), isolated=isolated, name=name)
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    failure, used = done.stdout.splitlines()
+    assert failure.startswith("ImportError: "), failure
+    assert used == "[1]"
 
 
 @pytest.mark.parametrize("name", MODULES)

@@ -270,3 +270,34 @@ def test_no_leak(fails):
     A = [[1.0, 2.0], [1.0, 2.0, 4.0], [1.0], [1.0]]
     R = [[1.0], [0.0]] + ([] if fails else [[2.0]])  # column 2 needs its offset
     assert_no_leak(lambda: obj_bin(quad, lin, [0, 2, 5, 6], A, R), quad, lin, repeat=1000)
+
+
+LAST = 2**64 - 1
+# (quad, lin, index_binindptr, variable_A): variable 0's run of binary indices
+# p_0 + d reaches past 2^64 - 1, whichever way the walk meets it.
+WRAPPING_RUNS = {
+    "diagonal row": (DIAG, EMPTY_LIN, [LAST], [[1.0, 2.0, 4.0]]),
+    "lin entry": (EMPTY_QUAD, Lin([0], [1.0]), [LAST - 1], [[1.0, 2.0, 4.0]]),
+    "column of another row": (
+        Quad([1], [[0]], [[1.0]]), EMPTY_LIN, [LAST, 0], [[1.0, 2.0], [1.0]]),
+    "row after a column block": (
+        Quad([0], [[1]], [[1.0]]), EMPTY_LIN, [0, LAST], [[1.0], [1.0, 2.0]]),
+}
+
+
+@pytest.mark.parametrize("quad, lin, binindptr, A", WRAPPING_RUNS.values(),
+                         ids=WRAPPING_RUNS.keys())
+def test_binary_indices_past_the_largest_fail(quad, lin, binindptr, A):
+    R = [[0.0]] * len(A)
+    with raises_native_failure("attempt to add with overflow"):
+        obj_bin(quad, lin, binindptr, A, R)
+
+
+@pytest.mark.parametrize("binindptr, A", [
+    ([LAST], [[3.0]]),            # one digit: its index is p_0 itself
+    ([LAST - 2], [[1.0, 2.0, 4.0]]),  # three digits ending exactly at 2^64 - 1
+    ([LAST], [[]]),               # no digits: nothing is written
+])
+def test_binary_indices_up_to_the_largest_are_kept(binindptr, A):
+    result = obj_bin(DIAG, EMPTY_LIN, binindptr, A, [[0.0]])
+    assert result.index_list == [binindptr[0] + d for d in range(len(A[0]))]

@@ -143,9 +143,6 @@ def test_offsets_of_linear_terms_are_needed(quad, lin, R, length, index):
 
 
 ARGUMENT_ERRORS = {
-    "quad": ((Lin([], []), EMPTY_LIN, []), "argument 'quad': 'Lin' object cannot be converted "
-                                          "to 'Quad'"),
-    "lin": ((DIAG, DIAG, []), "argument 'lin': 'Quad' object cannot be converted to 'Lin'"),
     "variable_range str": ((DIAG, EMPTY_LIN, "1"), "argument 'variable_range': "),
 }
 

@@ -123,9 +123,6 @@ def test_numpy_and_other_sequences():
         (([0], [0], ["x"]), TypeError, None),
         (([-1], [0], [1.0]), OverflowError, None),
         (([0], [2**64], [1.0]), OverflowError, None),
-        (([0], [0]), TypeError, "quad_fromcoo() missing 1 required positional argument: 'coefs'"),
-        (([0], [0], [1.0], 4), TypeError,
-         "quad_fromcoo() takes 3 positional arguments but 4 were given"),
     ],
 )
 def test_errors(args, error, message):

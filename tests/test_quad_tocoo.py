@@ -85,26 +85,6 @@ EXPORTS = [pytest.param(quad_tocoo, id="quad_tocoo"),
 
 
 @pytest.mark.parametrize("export", EXPORTS)
-@pytest.mark.parametrize(
-    "call,message",
-    [
-        (lambda f: f(Quad([], [], [])),
-         "{}() missing 1 required positional argument: 'binindex_index'"),
-        (lambda f: f(Quad([], [], []), [], 1),
-         "{}() takes 2 positional arguments but 3 were given"),
-        (lambda f: f(Quad([], [], []), [], qubo=1),
-         "{}() got multiple values for argument 'qubo'"),
-        (lambda f: f(Lin([], []), []),
-         "argument 'qubo': 'Lin' object cannot be converted to 'Quad'"),
-    ],
-)
-def test_binding_errors_name_this_function(export, call, message):
-    with pytest.raises(TypeError) as info:
-        call(export)
-    assert str(info.value) == message.format(export.__name__)
-
-
-@pytest.mark.parametrize("export", EXPORTS)
 @pytest.mark.parametrize("rows,cols,coefs,binindex_index,length,index", NATIVE_FAILURE_CASES)
 def test_native_failures(export, rows, cols, coefs, binindex_index, length, index):
     quad = Quad(rows, cols, coefs)

@@ -4,15 +4,21 @@
 
 #include "arith/form_check.hpp"
 #include "arith/weighted_lists.hpp"
-#include "costs/costs.hpp"
 
 namespace vf {
+
+Need add_lin_list_need(std::span<const Lin* const> lins) {
+  Bytes bytes{weighted_lists_scratch_bytes(lins.size())};
+  bytes += Bytes::of(lins.size(), sizeof(WeightedList));
+  for (const Lin* lin : lins) bytes += form_bytes(*lin);
+  return {bytes, Tightness::bound};
+}
 
 Lin add_lin_list(std::span<const Lin* const> lins, std::span<const float> weights,
                  std::string_view list_name) {
   for (std::size_t k = 0; k < lins.size(); ++k)
     check_lin_form(*lins[k], list_name, k);
-  require_memory("add_lin_list", costs::add_lin_list(lins));
+  require_memory("add_lin_list", add_lin_list_need(lins));
 
   // In the fold, an operand of weight zero leaves the sum as it stands.
   std::vector<WeightedList> lists;

@@ -8,7 +8,6 @@
 #include "arith/ascending_merge.hpp"
 #include "arith/form_check.hpp"
 #include "arith/weighted_lists.hpp"
-#include "costs/costs.hpp"
 
 namespace vf {
 namespace {
@@ -33,11 +32,21 @@ std::vector<Operand> contributing(std::span<const Quad* const> quads,
 
 }  // namespace
 
+Need add_quad_list_need(std::span<const Quad* const> quads) {
+  Bytes bytes{weighted_lists_scratch_bytes(quads.size())};
+  // Each operand's entry (its form and weight), its row list for the merge
+  // of rows, and its row among one row's lists.
+  bytes += Bytes::of(quads.size(), sizeof(Operand) + sizeof(std::span<const std::uint64_t>) +
+                                       sizeof(WeightedList));
+  for (const Quad* quad : quads) bytes += form_bytes(*quad);
+  return {bytes, Tightness::bound};
+}
+
 Quad add_quad_list(std::span<const Quad* const> quads, std::span<const float> weights,
                    std::string_view list_name) {
   for (std::size_t k = 0; k < quads.size(); ++k)
     check_quad_form(*quads[k], list_name, k);
-  require_memory("add_quad_list", costs::add_quad_list(quads));
+  require_memory("add_quad_list", add_quad_list_need(quads));
 
   const std::vector<Operand> operands = contributing(quads, weights);
   std::size_t rows = 0;

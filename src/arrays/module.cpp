@@ -1,5 +1,5 @@
 // The initialiser of veltranefunc_arrays: like veltranefunc's, single-phase,
-// one module object per process, refused in a second interpreter. It imports
+// one module object per process, refused in a sub-interpreter. It imports
 // veltranefunc, whose Quad objects its functions read.
 
 #include "arrays/array_object.hpp"
@@ -24,17 +24,8 @@ PyMethodDef* const kFunctions[] = {
     &add_quad_list_def,
 };
 
-PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT,
-    "veltranefunc_arrays",
-    "Exports of veltranefunc's forms as arrays with the buffer protocol.",
-    0,        // no per-module state
-    nullptr,  // functions are added as attributes during initialisation
-    nullptr,  // single-phase initialisation: no slots
-    nullptr,
-    nullptr,
-    nullptr,
-};
+ProcessModule module("veltranefunc_arrays",
+                     "Exports of veltranefunc's forms as arrays with the buffer protocol.");
 
 // isinstance(a, collections.abc.Sequence) holds for an Array, as for the
 // lists it stands in for: it has every method the ABC promises.
@@ -44,22 +35,13 @@ void register_sequence(PyObject* type) {
   require(PyObject_CallMethod(sequence.get(), "register", "O", type));
 }
 
-PyObject* cached_module = nullptr;  // kept for the life of the process
-
-OwnedRef create_module() {
-  OwnedRef module = require(PyModule_Create2(&module_def, 1013));
-  add_name(module.get(), "Array", reinterpret_cast<PyObject*>(array_type()));
-  register_sequence(reinterpret_cast<PyObject*>(array_type()));
-  add_functions(module.get(), kFunctions);
-  add_name(module.get(), "Matrix", reinterpret_cast<PyObject*>(matrix_type()));
-  return module;
-}
-
 OwnedRef init_module() {
-  refuse_second_interpreter("veltranefunc_arrays");
-  import_quad_class();
-  if (cached_module == nullptr) cached_module = create_module().release();
-  return OwnedRef::borrow(cached_module);
+  return module.import(import_quad_class, [](PyObject* created) {
+    add_name(created, "Array", reinterpret_cast<PyObject*>(array_type()));
+    register_sequence(reinterpret_cast<PyObject*>(array_type()));
+    add_functions(created, kFunctions);
+    add_name(created, "Matrix", reinterpret_cast<PyObject*>(matrix_type()));
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Entry points of the sums of many forms.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,41 +9,58 @@
 #include "arith/add_quad_list.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
-#include "arrays/imported_quad.hpp"
 #include "binding/arguments.hpp"
 #include "binding/function_def.hpp"
 
 namespace vf::py {
 namespace {
 
-// The operands' values, and the ValueError when there is not one weight for
-// each operand.
-template <class Object>
-std::vector<const typename Object::Value*> operand_values(
-    const char* call_name, const std::vector<SharedBorrow<Object>>& operands,
-    const std::vector<float>& weights, const char* list_name) {
-  if (operands.size() != weights.size()) {
-    const std::string message = std::string(call_name) + ": " + list_name +
-                                " and a_list differ in length (" +
-                                std::to_string(operands.size()) + " and " +
-                                std::to_string(weights.size()) + ")";
-    raise(PyExc_ValueError, message.c_str());
-  }
-  std::vector<const typename Object::Value*> values;
-  values.reserve(operands.size());
-  for (const auto& operand : operands) values.push_back(&operand.value());
-  return values;
+// The ValueError of a list of operands and a_list of different lengths.
+[[noreturn]] void raise_length_mismatch(const char* call_name, const char* list_name,
+                                        std::size_t operands, std::size_t weights) {
+  const std::string message = std::string(call_name) + ": " + list_name +
+                              " and a_list differ in length (" + std::to_string(operands) +
+                              " and " + std::to_string(weights) + ")";
+  raise(PyExc_ValueError, message.c_str());
 }
+
+// a_list's length when it is known without running Python code.
+std::optional<std::size_t> known_length(PyObject* object) {
+  if (PyList_CheckExact(object)) return static_cast<std::size_t>(PyList_GET_SIZE(object));
+  if (PyTuple_CheckExact(object)) return static_cast<std::size_t>(PyTuple_GET_SIZE(object));
+  return std::nullopt;
+}
+
+// The operands under shared borrows, held while a_list converts (a weight's
+// __float__ cannot change them), and their values once a_list is read. A
+// mismatch of lengths that shows before anything is read fails before the
+// operands are held; the budget is asked before they are.
+template <class Object, std::size_t N>
+struct Operands {
+  Operands(const Arguments<N>& bound, const char* call_name, const char* list_name) {
+    const ObjectSequence<Object> sequence = bound.template object_sequence<Object>(0);
+    if (const auto weights = bound.as(1, known_length); weights && *weights != sequence.size())
+      raise_length_mismatch(call_name, list_name, sequence.size(), *weights);
+    borrows = sequence.borrow(sizeof(const typename Object::Value*));
+    a_list = bound.coef_list(1);
+    if (borrows.size() != a_list.size())
+      raise_length_mismatch(call_name, list_name, borrows.size(), a_list.size());
+    values.reserve(borrows.size());
+    for (const auto& operand : borrows) values.push_back(&operand.value());
+  }
+
+  std::vector<SharedBorrow<Object>> borrows;
+  std::vector<float> a_list;
+  std::vector<const typename Object::Value*> values;
+};
 
 PyObject* add_lin_list(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guard([&] {
     static constexpr Signature<2> kSignature{"add_lin_list()", {"lin_list", "a_list"}};
     const Arguments bound(kSignature, args, nargs, kwnames);
-    const auto lin_list = bound.object_list<ImportedLin>(0);
-    const auto a_list = bound.coef_list(1);
-    const auto lins = operand_values(kSignature.call_name, lin_list, a_list, "lin_list");
+    const Operands<ImportedLin, 2> lins(bound, kSignature.call_name, "lin_list");
     return create_object<ImportedLin>(ImportedLin::type(),
-                                      vf::add_lin_list(lins, a_list, "lin_list"));
+                                      vf::add_lin_list(lins.values, lins.a_list, "lin_list"));
   });
 }
 
@@ -50,11 +68,9 @@ PyObject* add_quad_list(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
   return guard([&] {
     static constexpr Signature<2> kSignature{"add_quad_list()", {"quad_list", "a_list"}};
     const Arguments bound(kSignature, args, nargs, kwnames);
-    const auto quad_list = bound.object_list<ImportedQuad>(0);
-    const auto a_list = bound.coef_list(1);
-    const auto quads = operand_values(kSignature.call_name, quad_list, a_list, "quad_list");
+    const Operands<ImportedQuad, 2> quads(bound, kSignature.call_name, "quad_list");
     return create_object<ImportedQuad>(ImportedQuad::type(),
-                                       vf::add_quad_list(quads, a_list, "quad_list"));
+                                       vf::add_quad_list(quads.values, quads.a_list, "quad_list"));
   });
 }
 

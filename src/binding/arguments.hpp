@@ -62,6 +62,11 @@ class Arguments {
   std::vector<SharedBorrow<Object>> object_list(std::size_t i) const {
     return convert(i, to_object_list<Object>);
   }
+  /// The same sequence with its items checked but not yet borrowed.
+  template <class Object>
+  ObjectSequence<Object> object_sequence(std::size_t i) const {
+    return convert(i, ObjectSequence<Object>::read);
+  }
 
  private:
   template <class Convert>

@@ -36,7 +36,11 @@ class SharedBorrow {
   SharedBorrow(const SharedBorrow&) = delete;
   SharedBorrow& operator=(const SharedBorrow&) = delete;
   ~SharedBorrow() {
-    if (object_ != nullptr && holds_interpreter_lock()) --object_->borrows.state;
+    if (object_ == nullptr) return;
+    if (holds_interpreter_lock())
+      --object_->borrows.state;
+    else
+      report_unreleased("a borrow of a Lin or Quad");
   }
 
   const auto& value() const noexcept { return object_->value; }
@@ -57,7 +61,10 @@ class ExclusiveBorrow {
   ExclusiveBorrow(const ExclusiveBorrow&) = delete;
   ExclusiveBorrow& operator=(const ExclusiveBorrow&) = delete;
   ~ExclusiveBorrow() {
-    if (holds_interpreter_lock()) object_->borrows.state = 0;
+    if (holds_interpreter_lock())
+      object_->borrows.state = 0;
+    else
+      report_unreleased("a borrow of a Lin or Quad");
   }
 
   auto& value() const noexcept { return object_->value; }

@@ -1,5 +1,7 @@
 #include "binding/bound_input.hpp"
 
+#include "binding/convert.hpp"
+
 namespace vf::py {
 namespace {
 
@@ -33,13 +35,7 @@ long double bound(PyObject* item) {
 }  // namespace
 
 std::vector<long double> to_bound_list(PyObject* object) {
-  if (PyUnicode_Check(object)) raise(PyExc_TypeError, "a str cannot be converted into a vector");
-  if (!PySequence_Check(object)) raise_type_mismatch(object, "Sequence");
-  OwnedRef iterator = require(PyObject_GetIter(object));
-  std::vector<long double> out;
-  while (OwnedRef item = OwnedRef::steal(PyIter_Next(iterator.get()))) out.push_back(bound(item.get()));
-  if (PyErr_Occurred()) throw PythonErrorSet{};
-  return out;
+  return to_long_double_list(object, bound);
 }
 
 }  // namespace vf::py

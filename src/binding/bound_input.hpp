@@ -13,6 +13,8 @@ namespace vf::py {
 /// 64-bit int; beyond, the nearest double), a float as it is, anything else
 /// by its __index__, else by its __float__.
 ///
+/// Read and sized with the memory budget as every argument list is.
+///
 /// CAUTION: runs Python code (__iter__, __index__, __float__).
 std::vector<long double> to_bound_list(PyObject* object);
 

@@ -176,6 +176,11 @@ std::vector<std::vector<float>> to_coef_table(PyObject* object) {
   return to_vector<std::vector<float>>(object, to_coef_list);
 }
 
+std::vector<long double> to_long_double_list(PyObject* object,
+                                             long double (*convert_item)(PyObject*)) {
+  return to_vector<long double>(object, convert_item);
+}
+
 void name_argument_error(const char* parameter) noexcept {
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);

@@ -27,6 +27,12 @@ std::vector<float> to_coef_list(PyObject* object);
 std::vector<std::vector<std::uint64_t>> to_index_table(PyObject* object);
 std::vector<std::vector<float>> to_coef_table(PyObject* object);
 
+/// The items of a sequence (not a str) read one by one by `convert_item`,
+/// which must run no Python code for an exact int or float: the list is
+/// read and sized with the budget as the lists above are.
+std::vector<long double> to_long_double_list(PyObject* object,
+                                             long double (*convert_item)(PyObject*));
+
 /// Rewrites the pending error as the argument error of `parameter`: an
 /// exception whose type is exactly TypeError becomes
 /// TypeError("argument '<parameter>': <message>") with the same __cause__,

@@ -55,4 +55,19 @@ inline bool holds_interpreter_lock() noexcept {
   return entered != nullptr && detail::current_thread_state() == entered;
 }
 
+/// True inside some entry point's call on the calling thread.
+inline bool inside_entry_point() noexcept { return detail::entered_with != nullptr; }
+
+/// For the destructors of owners of Python objects that find they cannot
+/// release (holds_interpreter_lock() false). Inside an entry point that is
+/// a thread ended during finalisation: it stays silent. Outside any entry
+/// point nothing says whether the lock is held, so the object is left as it
+/// is, and since only a fault of this module's code puts an owner there
+/// (one made in a slot that is not guarded, a static one), the first such
+/// leak of the process is reported on standard error, naming `owner`.
+void report_unreleased(const char* owner) noexcept;
+
+/// The number of owners report_unreleased has seen outside entry points.
+unsigned long unreleased_outside_entry_points() noexcept;
+
 }  // namespace vf::py

@@ -1,26 +1,27 @@
 #include "binding/module_init.hpp"
 
-#include <atomic>
-#include <cstdint>
 #include <string>
 
 namespace vf::py {
-namespace {
 
-// Each extension module carries its own copy of this file (linked from the
-// static binding library), and so its own record.
-std::atomic<std::int64_t> recorded_interpreter{-1};
-
-}  // namespace
-
-void refuse_second_interpreter(const char* module_name) {
-  const std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-  if (id == -1) throw PythonErrorSet{};
-  std::int64_t expected = -1;
-  if (!recorded_interpreter.compare_exchange_strong(expected, id) && expected != id)
+void refuse_sub_interpreter(const char* module_name) {
+  if (PyInterpreterState_Get() != PyInterpreterState_Main())
     raise(PyExc_ImportError,
           (std::string(module_name) + " does not support sub-interpreters").c_str());
 }
+
+ProcessModule::ProcessModule(const char* name, const char* doc)
+    : def_{
+          PyModuleDef_HEAD_INIT,
+          name,
+          doc,
+          0,        // no per-module state
+          nullptr,  // functions are added as attributes during initialisation
+          nullptr,  // single-phase initialisation: no slots
+          nullptr,
+          nullptr,
+          nullptr,
+      } {}
 
 void add_name(PyObject* module, const char* name, PyObject* value) {
   PyObject* dict = PyModule_GetDict(module);  // borrowed

@@ -8,7 +8,8 @@ namespace vf::py {
 /// Owns one strong reference to a Python object (or none). Move-only; the
 /// factory says whether the reference is stolen or a new one is taken.
 /// Without the interpreter lock (a thread ended during finalisation) the
-/// reference is leaked instead of released.
+/// reference is leaked instead of released; outside any entry point, where
+/// the lock cannot be known, also leaked, but reported (report_unreleased).
 class OwnedRef {
  public:
   OwnedRef() noexcept = default;
@@ -28,7 +29,11 @@ class OwnedRef {
   OwnedRef(const OwnedRef&) = delete;
   OwnedRef& operator=(const OwnedRef&) = delete;
   ~OwnedRef() {
-    if (object_ != nullptr && holds_interpreter_lock()) Py_DECREF(object_);
+    if (object_ == nullptr) return;
+    if (holds_interpreter_lock())
+      Py_DECREF(object_);
+    else
+      report_unreleased("a reference to a Python object");
   }
 
   PyObject* get() const noexcept { return object_; }

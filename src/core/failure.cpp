@@ -17,6 +17,10 @@ void fail_absent_value(std::source_location where) {
   throw NativeError("expected a value to be present, but it is absent", where);
 }
 
+void fail_add_overflow(std::source_location where) {
+  throw NativeError("attempt to add with overflow", where);
+}
+
 void fail_result(const std::string& description, std::source_location where) {
   throw NativeError("expected a successful result, but got an error: " + description, where);
 }

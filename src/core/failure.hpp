@@ -36,6 +36,10 @@ class NativeError : public std::runtime_error {
 [[noreturn]] void fail_absent_value(
     std::source_location where = std::source_location::current());
 
+/// "attempt to add with overflow": an index computed as a sum past 2^64 - 1.
+[[noreturn]] void fail_add_overflow(
+    std::source_location where = std::source_location::current());
+
 /// A result that was expected to be a success is an error; `description`
 /// says what the error was.
 [[noreturn]] void fail_result(const std::string& description,

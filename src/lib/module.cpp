@@ -1,5 +1,5 @@
 // The module's initialiser: single-phase initialisation, one module object
-// per process, refused in a second interpreter. It also hands its classes
+// per process, refused in a sub-interpreter. It also hands its classes
 // to veltranefunc_arrays, through a capsule that adds no module name.
 
 #include "binding/errors.hpp"
@@ -31,36 +31,17 @@ PyMethodDef* const kFunctions[] = {
     &quad_todict_def,
 };
 
-PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT,
+ProcessModule module(
     "veltranefunc",
-    "Sparse linear and quadratic expressions for QUBO models, with a native implementation.",
-    0,        // no per-module state
-    nullptr,  // functions are added as attributes during initialisation
-    nullptr,  // single-phase initialisation: no slots
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
-PyObject* cached_module = nullptr;  // kept for the life of the process
-
-OwnedRef create_module() {
-  OwnedRef module = require(PyModule_Create2(&module_def, 1013));
-  add_name(module.get(), LinObject::kName, reinterpret_cast<PyObject*>(LinObject::type()));
-  add_name(module.get(), QuadObject::kName, reinterpret_cast<PyObject*>(QuadObject::type()));
-  add_functions(module.get(), kFunctions);
-  return module;
-}
+    "Sparse linear and quadratic expressions for QUBO models, with a native implementation.");
 
 OwnedRef init_module() {
-  refuse_second_interpreter("veltranefunc");
-  if (cached_module == nullptr) {
-    OwnedRef module = create_module();
+  return module.import([] {}, [](PyObject* created) {
+    add_name(created, LinObject::kName, reinterpret_cast<PyObject*>(LinObject::type()));
+    add_name(created, QuadObject::kName, reinterpret_cast<PyObject*>(QuadObject::type()));
+    add_functions(created, kFunctions);
     publish_types();
-    cached_module = module.release();
-  }
-  return OwnedRef::borrow(cached_module);
+  });
 }
 
 }  // namespace

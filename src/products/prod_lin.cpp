@@ -11,7 +11,7 @@
 #include "arith/add_quad.hpp"
 #include "arith/scale.hpp"
 #include "core/failure.hpp"
-#include "costs/costs.hpp"
+#include "core/need.hpp"
 #include "products/half_plan.hpp"
 #include "products/worker_threads.hpp"
 
@@ -39,6 +39,37 @@ HalfPlan plan_half(const Lin& a, const Lin& b, Rule rule) {
     plan.cursors.push_back(k);
   }
   return plan;
+}
+
+/// The buffers of one row: its columns and its coefficients.
+Bytes row_bytes(std::uint64_t columns, std::uint64_t coefficients) {
+  return vector_bytes<std::uint64_t>(columns) + vector_bytes<float>(coefficients) +
+         Bytes(2 * kBlockOverhead);
+}
+
+/// prod_lin from the plans of its two halves: both halves, and the sum
+/// being built from them (its lists of rows, and a new row for each index
+/// that heads a row in both halves, as long as the two rows together; the
+/// halves' rows are freed only once the sum is done). Exact.
+Need prod_lin_need(const Lin& lin, const Lin& lin_, const HalfPlan& first,
+                   const HalfPlan& second) {
+  const std::uint64_t rows = first.rows() + second.rows();
+  // The plans' cursors, and the lists of rows of the halves and of the sum.
+  Bytes bytes = vector_bytes<std::size_t>(rows) + quad_bytes(rows, 0) * 2;
+  for (std::size_t j = 0; j < first.rows(); ++j)
+    bytes += row_bytes(first.columns(lin_, j), first.coefficients(lin_, j));
+  for (std::size_t j = 0; j < second.rows(); ++j)
+    bytes += row_bytes(second.columns(lin, j), second.coefficients(lin, j));
+  for (std::size_t j = 0, i = 0; j < first.rows() && i < second.rows();) {
+    const std::uint64_t p = lin.index_list[j], q = lin_.index_list[i];
+    if (p == q) {
+      const std::uint64_t width = first.columns(lin_, j) + second.columns(lin, i);
+      bytes += row_bytes(width, width);
+    }
+    j += p <= q;
+    i += q <= p;
+  }
+  return {bytes, Tightness::exact};
 }
 
 /// The rows of the half that `plan` walked, empty but with room for their
@@ -105,7 +136,7 @@ Quad prod_lin(const Lin& lin, const Lin& lin_) {
   // its half, and never if the first failed.
   const HalfPlan first = plan_half(lin, lin_, Rule::inclusive);
   const HalfPlan second = plan_half(lin_, lin, Rule::strict);
-  require_memory("prod_lin", costs::prod_lin(lin, lin_, first, second));
+  require_memory("prod_lin", prod_lin_need(lin, lin_, first, second));
   Quad h1 = half_product_on_worker(lin, lin_, first);
   Quad h2 = half_product_on_worker(lin_, lin, second);
   // Halves out of form (coefficient rows shorter than their columns) can

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/parallel.hpp"
-#include "costs/costs.hpp"
 #include "platform/threads.hpp"
 #include "products/square_rows.hpp"
 #include "products/worker_threads.hpp"
@@ -32,12 +31,12 @@ namespace {
 // One cache line per row: the lines move between the calling thread and
 // the worker that fills the row, so a row must not straddle two of them.
 template <class T>
-struct alignas(costs::kCacheLine) LockedRow {
+struct alignas(kCacheLine) LockedRow {
   std::mutex mutex;
   std::vector<T> list;
 };
-static_assert(sizeof(LockedRow<float>) == costs::kLockedRowBytes &&
-              sizeof(LockedRow<std::uint64_t>) == costs::kLockedRowBytes);
+static_assert(sizeof(LockedRow<float>) == kLockedRowBytes &&
+              sizeof(LockedRow<std::uint64_t>) == kLockedRowBytes);
 
 // Rows are created once at their final count and never resized, so the
 // (immovable) mutexes stay put.
@@ -162,7 +161,7 @@ Quad pow_lin_parallel(const Lin& lin) {
 Quad pow_lin_parallel(const Lin& lin, long processors) {
   const std::size_t n = lin.index_list.size();
   // The result's index list is the shared copy of the indices.
-  require_memory("pow_lin_parallel", costs::square_parallel(n, lin.coef_list.size()));
+  require_memory("pow_lin_parallel", square_parallel_need(n, lin.coef_list.size()));
   auto idx = std::make_shared<std::vector<std::uint64_t>>(lin.index_list);
   auto coef = std::make_shared<const std::vector<float>>(lin.coef_list);
   auto index_rows = std::make_shared<RowTable<std::uint64_t>>(n);

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/failure.hpp"
-#include "costs/costs.hpp"
 
 namespace vf {
 namespace {
@@ -43,7 +42,7 @@ struct VariableState {
   std::size_t block_row = kNone;
   std::size_t block_start = 0;
 };
-static_assert(sizeof(VariableState) == costs::kVariableStateBytes);
+static_assert(sizeof(VariableState) == kVariableStateBytes);
 
 class Expansion {
  public:
@@ -84,9 +83,16 @@ class Expansion {
   }
 
  private:
+  /// v's digits, whose binary indices p_v + d must all be representable:
+  /// a run that would wrap past 2^64 - 1 fails here, before any of it is
+  /// written.
   Digits digits(std::uint64_t v) const {
     const std::uint64_t first = at(index_binindptr_, v);
-    return {first, &at(variable_A_, v)};
+    const auto& weights = at(variable_A_, v);
+    std::uint64_t last;
+    if (!weights.empty() && __builtin_add_overflow(first, weights.size() - 1, &last))
+      fail_add_overflow();
+    return {first, &weights};
   }
 
   float offset(std::uint64_t v) const { return at(at(variable_range_, v), 0); }
@@ -292,7 +298,7 @@ class Expansion {
 Quad obj_bin(const Quad& quad, const Lin& lin, const std::vector<std::uint64_t>& index_binindptr,
              const std::vector<std::vector<float>>& variable_A,
              const std::vector<std::vector<float>>& variable_range) {
-  if (const auto need = costs::obj_bin(quad, lin, index_binindptr, variable_A, variable_range))
+  if (const auto need = obj_bin_need(quad, lin, index_binindptr, variable_A, variable_range))
     require_memory("obj_bin", *need);
   return Expansion(quad, lin, index_binindptr, variable_A, variable_range).run();
 }
