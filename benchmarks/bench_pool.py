@@ -47,6 +47,8 @@ def child(repeat):
     n = 1500
     lin = vf.Lin(range(n), [float(k % 7 + 1) for k in range(n)])
     square = vf.pow_lin(lin)
+    # Above the grain of the square's final pass over rows (4096).
+    long_lin = vf.Lin(range(5000), [float(k % 7 + 1) for k in range(5000)])
     other = vf.pow_lin(vf.Lin(range(0, 2 * n, 2), [1.0] * n))
     names = [[k, 0] for k in range(2 * n)]
     variables, digits, samples = 1000, 21, 1000
@@ -59,7 +61,7 @@ def child(repeat):
         "times_coef_list (2 M)": lambda: vf.times_coef_list(3.0, xs),
         "times_coef_list_list (2000 x 1000)": lambda: vf.times_coef_list_list(3.0, rows),
         "add_quad scaling (1500-term squares)": lambda: vf.add_quad(square, other, 3.0, -2.0),
-        "pow_lin_parallel (1500 terms)": lambda: vf.pow_lin_parallel(lin),
+        "pow_lin_parallel (5000 terms)": lambda: vf.pow_lin_parallel(long_lin),
         "quad_tocoo (1.1 M entries)": lambda: va.quad_tocoo(square, names),
         "quad_tovectors (1.1 M entries)": lambda: va.quad_tovectors(square, names),
         "decode_bin (1000 x 21000)": lambda: va.decode_bin(matrix, labels, bin_names, *layout),

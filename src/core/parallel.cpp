@@ -19,9 +19,10 @@ namespace {
 constexpr std::size_t kWorkerStack = std::size_t{4} << 20;
 
 // Ranges a map is cut into, per thread taking part: enough that a thread
-// held up elsewhere leaves work for the others, few enough that claiming
-// them costs nothing next to the grain's worth of work each.
-constexpr std::size_t kRangesPerThread = 4;
+// held up elsewhere (the machine may be busy with other processes) leaves
+// little of the work waiting on it, few enough that claiming them costs
+// nothing next to the grain's worth of work each.
+constexpr std::size_t kRangesPerThread = 16;
 
 /// One map in flight, cut into `count` consecutive ranges as even as can be
 /// (the first n % count one longer). It lives on its caller's stack; every
