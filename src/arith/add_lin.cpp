@@ -5,14 +5,13 @@
 #include "arith/lin_merge.hpp"
 #include "arith/scale.hpp"
 #include "core/failure.hpp"
-#include "costs/costs.hpp"
 
 namespace vf {
 
 Lin add_lin(const Lin& lin, const Lin& lin_, float a, float a_) {
   if (a == 0.0f && a_ == 0.0f) return Lin{};
   // One bound for the merge and the copies alike.
-  require_memory("add_lin", costs::add_lin(lin, lin_));
+  require_memory("add_lin", add_lin_need(lin, lin_));
   if (a == 0.0f) return scaled_copy(a_, lin_);
   if (a_ == 0.0f) return scaled_copy(a, lin);
   return add_lin_merge(lin.index_list, lin.coef_list, lin_.index_list, lin_.coef_list, a, a_);

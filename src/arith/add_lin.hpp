@@ -6,8 +6,15 @@
 #include <span>
 
 #include "core/lin.hpp"
+#include "core/need.hpp"
 
 namespace vf {
+
+/// add_lin: every entry of both, whichever merge. A bound: equal indices
+/// merge into one entry.
+inline Need add_lin_need(const Lin& lin, const Lin& lin_) {
+  return {form_bytes(lin) + form_bytes(lin_), Tightness::bound};
+}
 
 /// Weight shortcuts first, in this order: both weights zero gives an empty
 /// Lin; a zero gives times_lin(a_, lin_); a_ zero gives times_lin(a, lin).

@@ -9,7 +9,6 @@
 #include "arith/lin_merge.hpp"
 #include "arith/scale.hpp"
 #include "core/failure.hpp"
-#include "costs/costs.hpp"
 
 namespace vf {
 namespace {
@@ -114,7 +113,7 @@ Quad add_quad_walk(Form& quad, Form& quad_, float a, float a_) {
 }  // namespace
 
 Quad add_quad(const Quad& quad, const Quad& quad_, float a, float a_) {
-  require_memory("add_quad", costs::add_quad(quad, quad_));
+  require_memory("add_quad", add_quad_need(quad, quad_));
   return add_quad_walk(quad, quad_, a, a_);
 }
 

@@ -1,9 +1,16 @@
 #pragma once
 // Weighted sum a*quad + a_*quad_ of two quadratic forms, row by row.
 
+#include "core/need.hpp"
 #include "core/quad.hpp"
 
 namespace vf {
+
+/// add_quad: every row and entry of both, whichever merge. A bound, as for
+/// add_lin.
+inline Need add_quad_need(const Quad& quad, const Quad& quad_) {
+  return {form_bytes(quad) + form_bytes(quad_), Tightness::bound};
+}
 
 /// Shortcuts first, in this order: both forms without rows, or both weights
 /// zero, gives an empty Quad; quad without rows or a zero gives

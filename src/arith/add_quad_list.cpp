@@ -8,7 +8,6 @@
 #include "arith/ascending_merge.hpp"
 #include "arith/form_check.hpp"
 #include "arith/weighted_lists.hpp"
-#include "costs/costs.hpp"
 
 namespace vf {
 namespace {
@@ -33,12 +32,22 @@ std::vector<Operand> contributing(std::span<const Quad* const> quads,
 
 }  // namespace
 
+Need add_quad_list_need(std::size_t operands, const SumBound& bound) {
+  Bytes bytes{weighted_lists_scratch_bytes(operands)};
+  // Each operand's entry (its form and weight), its row list for the merge
+  // of rows, its row among one row's lists, and its place in the bound's
+  // count.
+  bytes += Bytes::of(operands, sizeof(Operand) + sizeof(std::span<const std::uint64_t>) +
+                                   sizeof(WeightedList) + sizeof(const Quad*));
+  return {bytes + quad_bytes(bound.rows, bound.entries + bound.widest), Tightness::bound};
+}
+
 Quad add_quad_list(std::span<const Quad* const> quads, std::span<const float> weights,
                    std::string_view list_name) {
   for (std::size_t k = 0; k < quads.size(); ++k)
     check_quad_form(*quads[k], list_name, k);
-  const costs::SumBound bound = costs::sum_bound(quads, weights);
-  require_memory("add_quad_list", costs::add_quad_list(quads.size(), bound));
+  const SumBound bound = sum_bound(quads, weights);
+  require_memory("add_quad_list", add_quad_list_need(quads.size(), bound));
 
   const std::vector<Operand> operands = contributing(quads, weights);
   std::vector<std::span<const std::uint64_t>> row_lists;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "costs/costs.hpp"
 #include "core/parallel.hpp"
 
 namespace vf {
@@ -65,12 +64,12 @@ void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coe
 }
 
 Lin times_lin(float a, const Lin& lin) {
-  require_memory("times_lin", costs::times_lin(lin));
+  require_memory("times_lin", times_lin_need(lin));
   return scaled_copy(a, lin);
 }
 
 Quad times_quad(float a, const Quad& quad) {
-  require_memory("times_quad", costs::times_quad(quad));
+  require_memory("times_quad", times_quad_need(quad));
   return scaled_copy(a, quad);
 }
 

@@ -4,10 +4,12 @@
 // becomes the single-precision product with the weight, nothing is dropped.
 // These cannot fail, and may be called from pool or worker threads.
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
 #include "core/lin.hpp"
+#include "core/need.hpp"
 #include "core/quad.hpp"
 
 namespace vf {
@@ -29,6 +31,20 @@ std::vector<std::vector<float>> times_coef_list_list(
 
 /// times_coef_list_list with every row scaled in place.
 void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coef_list_list);
+
+/// times_coef_list and times_coef_list_list as functions of their own: the
+/// scaled copy. Exact.
+constexpr Need times_coef_list_need(std::uint64_t coefs) {
+  return {vector_bytes<float>(coefs), Tightness::exact};
+}
+inline Need times_coef_list_list_need(const std::vector<std::vector<float>>& coef_list_list) {
+  return {rows_bytes<float>(coef_list_list.size(), entry_count(coef_list_list)),
+          Tightness::exact};
+}
+
+/// times_lin, times_quad: a copy of the form. Exact.
+inline Need times_lin_need(const Lin& lin) { return {form_bytes(lin), Tightness::exact}; }
+inline Need times_quad_need(const Quad& quad) { return {form_bytes(quad), Tightness::exact}; }
 
 /// lin's index_list copied, its coef_list scaled. Sized first: fails with
 /// MemoryShortfall before anything is allocated when the copy does not fit.

@@ -1,6 +1,7 @@
 #include "arith/weighted_lists.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "arith/ascending_merge.hpp"
 #include "arith/lin_merge.hpp"
@@ -83,6 +84,49 @@ Lin sum_weighted_lists(std::span<const WeightedList> lists, std::size_t capacity
 void sum_weighted_lists(std::span<const WeightedList> lists, Ragged<std::uint64_t>& columns,
                         Ragged<float>& coefs) {
   sum_into(lists, columns.new_row(), coefs.new_row());
+}
+
+namespace {
+
+/// The rows, entries and widest list of the distinct forms among `forms`.
+template <class Form>
+SumBound distinct_sizes(std::vector<const Form*>& forms) {
+  std::sort(forms.begin(), forms.end());
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  SumBound bound;
+  for (const Form* form : forms) {
+    bound.rows += form->index_list.size();
+    if constexpr (std::is_same_v<Form, Quad>) {
+      bound.entries += form->index_list_list.entries();
+      for (std::size_t r = 0; r < form->index_list_list.size(); ++r)
+        bound.widest = std::max<std::uint64_t>(bound.widest, form->index_list_list.row_size(r));
+    } else {
+      bound.entries += form->index_list.size();
+      bound.widest = std::max<std::uint64_t>(bound.widest, form->index_list.size());
+    }
+  }
+  return bound;
+}
+
+}  // namespace
+
+SumBound sum_bound(std::span<const Lin* const> lins, std::span<const float> weights) {
+  std::vector<const Lin*> forms;
+  forms.reserve(lins.size());
+  for (std::size_t k = 0; k < lins.size(); ++k)
+    if (weights[k] != 0.0f) forms.push_back(lins[k]);
+  return distinct_sizes(forms);
+}
+
+SumBound sum_bound(std::span<const Quad* const> quads, std::span<const float> weights) {
+  std::vector<const Quad*> forms;
+  forms.reserve(quads.size());
+  for (std::size_t k = 0; k < quads.size(); ++k) {
+    if (quads[k]->index_list.empty()) continue;
+    // The first form with rows is taken whatever its weight.
+    if (forms.empty() || weights[k] != 0.0f) forms.push_back(quads[k]);
+  }
+  return distinct_sizes(forms);
 }
 
 std::uint64_t weighted_lists_scratch_bytes(std::size_t k) {

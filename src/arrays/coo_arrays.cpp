@@ -65,7 +65,7 @@ OwnedRef tuple_of(std::initializer_list<OwnedRef*> items) {
 
 }  // namespace
 
-Bytes coo_arrays_bytes(const costs::ExportShape& shape) {
+Bytes coo_arrays_bytes(const ExportShape& shape) {
   // The renumbering of used names adds a rank of 4 bytes per name.
   return Bytes::of(used_names(shape),
                    sizeof(PyObject*) + tuple_bytes(2) + 2 * kIndexBytes + sizeof(std::uint32_t));
@@ -77,7 +77,7 @@ OwnedRef coo_arrays(NamedEntries&& entries) {
   return tuple_of({&variables, &rows, &cols, &coefs});
 }
 
-Bytes vectors_arrays_bytes(const costs::ExportShape& shape) {
+Bytes vectors_arrays_bytes(const ExportShape& shape) {
   // The linear biases are the diagonal split off, counted with the export.
   return coo_arrays_bytes(shape);
 }

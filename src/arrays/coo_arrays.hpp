@@ -2,7 +2,7 @@
 // The tuples that quad_tocoo and quad_tovectors return.
 
 #include "binding/errors.hpp"
-#include "costs/costs.hpp"
+#include "qubo/todict.hpp"
 #include "qubo/todict.hpp"
 #include "qubo/tovectors.hpp"
 
@@ -18,7 +18,7 @@ OwnedRef coo_arrays(NamedEntries&& entries);
 /// What coo_arrays builds from an export of `shape` beside the entries it
 /// takes over, checked before the export: a name tuple of two ints per name
 /// that an entry may use, in the variables list. A bound.
-Bytes coo_arrays_bytes(const costs::ExportShape& shape);
+Bytes coo_arrays_bytes(const ExportShape& shape);
 
 /// (variables, linear, rows, cols, coefs): the list of name tuples, the
 /// linear biases beside it (float32, "f"), then the off-diagonal entries as
@@ -27,6 +27,6 @@ OwnedRef vectors_arrays(NamedVectors&& vectors);
 
 /// What vectors_arrays builds from an export of `shape` beside the vectors
 /// it takes over. A bound.
-Bytes vectors_arrays_bytes(const costs::ExportShape& shape);
+Bytes vectors_arrays_bytes(const ExportShape& shape);
 
 }  // namespace vf::py

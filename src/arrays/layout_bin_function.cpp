@@ -18,8 +18,6 @@ PyObject* layout_bin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     const Arguments bound(kSignature, args, nargs, kwnames);
     const auto lower = bound.as(0, to_bound_list);
     const auto upper = bound.as(1, to_bound_list);
-    // The lists of floats built from the tables; the index list is counted
-    // as one more float list of the same length.
     const BinaryRanges checked =
         value_error_on_invalid_input([&] { return vf::binary_ranges(lower, upper); });
     // The lists of floats built from the tables; the index list is counted
@@ -27,9 +25,8 @@ PyObject* layout_bin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     const std::uint64_t n = checked.ranges.size();
     const ObjectCosts objects{.per_entry = sizeof(PyObject*) + kFloatBytes,
                               .per_list = kListBytes + sizeof(PyObject*) + kIndexBytes};
-    require_memory("layout_bin", costs::layout_bin(n, checked.digits),
-                   objects.of(checked.digits + 2 * n, 2 * n));
-    const BinaryLayout layout = vf::layout_bin(lower, upper, checked);
+    const BinaryLayout layout =
+        vf::layout_bin(lower, upper, checked, objects.of(checked.digits + 2 * n, 2 * n));
     OwnedRef index_binindptr = to_python(layout.index_binindptr);
     OwnedRef variable_A = to_python(layout.variable_A);
     OwnedRef variable_range = to_python(layout.variable_range);

@@ -17,9 +17,7 @@ PyObject* quad_tocoo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     const Arguments bound(kSignature, args, nargs, kwnames);
     const auto qubo = bound.object<ImportedQuad>(0);
     const auto binindex_index = bound.index_table(1);
-    const auto shape = costs::export_shape(qubo.value(), binindex_index.size());
-    require_memory("quad_tocoo", costs::export_entries(shape), coo_arrays_bytes(shape));
-    return coo_arrays(vf::quad_tocoo(qubo.value(), binindex_index));
+    return coo_arrays(vf::quad_tocoo(qubo.value(), binindex_index, {"quad_tocoo", coo_arrays_bytes}));
   });
 }
 

@@ -18,9 +18,8 @@ PyObject* quad_tovectors(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     const Arguments bound(kSignature, args, nargs, kwnames);
     const auto qubo = bound.object<ImportedQuad>(0);
     const auto binindex_index = bound.index_table(1);
-    const auto shape = costs::export_shape(qubo.value(), binindex_index.size());
-    require_memory("quad_tovectors", costs::export_entries(shape), vectors_arrays_bytes(shape));
-    return vectors_arrays(vf::quad_tovectors(qubo.value(), binindex_index));
+    return vectors_arrays(
+        vf::quad_tovectors(qubo.value(), binindex_index, {"quad_tovectors", vectors_arrays_bytes}));
   });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the Python objects built from results cost, for the memory budget:
 // the native core cannot see them, so the binding layer adds them to an
-// operation's need (costs/costs.hpp). Sizes come from the interpreter's own
+// operation's need (core/need.hpp). Sizes come from the interpreter's own
 // structs; to them are added the collector's header of tracked objects and
 // pymalloc's rounding of every small block to 16 bytes. Ints are counted by
 // their value (int_bytes); floats, tuples and the dict's table as if new,
@@ -13,7 +13,8 @@
 
 #include "binding/python.hpp"
 #include "core/memory_budget.hpp"
-#include "costs/costs.hpp"
+#include "core/need.hpp"
+#include "qubo/todict.hpp"
 
 namespace vf::py {
 
@@ -108,7 +109,7 @@ constexpr Bytes dict_bytes(std::uint64_t items, std::uint64_t per_item) {
 }
 
 /// The names an export of `shape` may use: two per entry at most.
-constexpr std::uint64_t used_names(const costs::ExportShape& shape) {
+constexpr std::uint64_t used_names(const ExportShape& shape) {
   return std::min(shape.names, Bytes::of(shape.entries, 2).value());
 }
 

@@ -116,7 +116,7 @@ OwnedRef key_of(PyObject* row, PyObject* column) {
 
 }  // namespace
 
-Bytes pair_dict_bytes(const costs::ExportShape& shape) {
+Bytes pair_dict_bytes(const ExportShape& shape) {
   constexpr std::uint64_t kNameBytes =
       tuple_bytes(2) + 2 * kIndexBytes + sizeof(PyObject*) + sizeof(Py_hash_t);
   return dict_bytes(shape.entries, tuple_bytes(2) + kFloatBytes) +

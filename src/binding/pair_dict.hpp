@@ -2,7 +2,7 @@
 // The dict of named pairs that quad_todict returns.
 
 #include "binding/errors.hpp"
-#include "costs/costs.hpp"
+#include "qubo/todict.hpp"
 #include "qubo/todict.hpp"
 
 namespace vf::py {
@@ -17,6 +17,6 @@ OwnedRef pair_dict(const NamedEntries& entries);
 /// each item's key tuple and float, and per name that an entry may use the name
 /// tuple, its two ints and the two slots of the table that holds it. A
 /// bound: equal keys summed make fewer items.
-Bytes pair_dict_bytes(const costs::ExportShape& shape);
+Bytes pair_dict_bytes(const ExportShape& shape);
 
 }  // namespace vf::py

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "binding/errors.hpp"
+#include "core/need.hpp"
 #include "core/ragged.hpp"
-#include "costs/costs.hpp"
 
 namespace vf::py {
 
@@ -27,12 +27,6 @@ Bytes python_bytes(const std::vector<std::vector<float>>& rows);
 Bytes python_bytes(const std::vector<std::vector<std::uint64_t>>& rows);
 Bytes python_bytes(const Ragged<float>& rows);
 Bytes python_bytes(const Ragged<std::uint64_t>& rows);
-
-/// The one check of an operation whose result becomes Python objects: its
-/// native need and `objects`, what is built from the result.
-inline void require_memory(const char* operation, const costs::Need& need, Bytes objects) {
-  vf::require_memory(operation, need.bytes + objects);
-}
 
 /// The pair (found, position) as a tuple of a bool and an int.
 OwnedRef found_position(bool found, std::size_t position);

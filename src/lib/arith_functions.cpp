@@ -33,7 +33,7 @@ PyObject* times_coef_list(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     const float a = bound.coef(0);
     const auto coef_list = bound.coef_list(1);
     // The result has the argument's shape: its list costs what the argument's would.
-    require_memory("times_coef_list", costs::times_coef_list(coef_list.size()),
+    require_memory("times_coef_list", times_coef_list_need(coef_list.size()),
                    python_bytes(coef_list));
     return to_python(vf::times_coef_list(a, coef_list));
   });
@@ -56,7 +56,7 @@ PyObject* times_coef_list_list(PyObject*, PyObject* const* args, Py_ssize_t narg
     const Arguments bound(kSignature, args, nargs, kwnames);
     const float a = bound.coef(0);
     const auto coef_list_list = bound.coef_table(1);
-    require_memory("times_coef_list_list", costs::times_coef_list_list(coef_list_list),
+    require_memory("times_coef_list_list", times_coef_list_list_need(coef_list_list),
                    python_bytes(coef_list_list));
     return to_python(vf::times_coef_list_list(a, coef_list_list));
   });

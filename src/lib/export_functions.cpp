@@ -17,9 +17,8 @@ PyObject* quad_todict(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     const Arguments bound(kSignature, args, nargs, kwnames);
     const auto qubo = bound.object<QuadObject>(0);
     const auto binindex_index = bound.index_table(1);
-    const auto shape = costs::export_shape(qubo.value(), binindex_index.size());
-    require_memory("quad_todict", costs::export_entries(shape), pair_dict_bytes(shape));
-    return pair_dict(vf::gather_named_entries(qubo.value(), binindex_index));
+    return pair_dict(
+        vf::gather_named_entries(qubo.value(), binindex_index, {"quad_todict", pair_dict_bytes}));
   });
 }
 

@@ -13,7 +13,7 @@
 #include "arith/add_quad.hpp"
 #include "arith/scale.hpp"
 #include "core/failure.hpp"
-#include "costs/costs.hpp"
+#include "core/need.hpp"
 #include "products/half_plan.hpp"
 #include "products/worker_threads.hpp"
 
@@ -41,6 +41,38 @@ HalfPlan plan_half(const Lin& a, const Lin& b, Rule rule) {
     plan.cursors.push_back(k);
   }
   return plan;
+}
+
+/// prod_lin from the plans of its two halves: both halves, and, when both
+/// have rows, the sum being built from them, with room for every row and
+/// entry of both (the halves are freed only once the sum is done). Exact.
+Need prod_lin_need(const Lin& lin, const Lin& lin_, const HalfPlan& first,
+                   const HalfPlan& second) {
+  // The plans' cursors, then each half: its index list, its two tables.
+  Bytes bytes = vector_bytes<std::size_t>(first.rows() + second.rows());
+  std::uint64_t columns = 0, coefficients = 0;
+  auto add_half = [&](const HalfPlan& plan, const Lin& b) {
+    std::uint64_t half_columns = 0, half_coefficients = 0;
+    for (std::size_t j = 0; j < plan.rows(); ++j) {
+      half_columns += plan.columns(b, j);
+      half_coefficients += plan.coefficients(b, j);
+    }
+    bytes += vector_bytes<std::uint64_t>(plan.rows()) +
+             ragged_bytes<std::uint64_t>(plan.rows(), half_columns) +
+             ragged_bytes<float>(plan.rows(), half_coefficients);
+    columns += half_columns;
+    coefficients += half_coefficients;
+  };
+  add_half(first, lin_);
+  add_half(second, lin);
+  // The sum reserves every row and entry of both halves; a half without
+  // rows leaves the other to be taken over as it is.
+  if (first.rows() > 0 && second.rows() > 0) {
+    const std::uint64_t rows = first.rows() + second.rows();
+    bytes += vector_bytes<std::uint64_t>(rows) + ragged_bytes<std::uint64_t>(rows, columns) +
+             ragged_bytes<float>(rows, coefficients);
+  }
+  return {bytes, Tightness::exact};
 }
 
 /// The rows of the half that `plan` walked, laid out at their final sizes
@@ -112,7 +144,7 @@ Quad prod_lin(const Lin& lin, const Lin& lin_) {
   // its half, and never if the first failed.
   const HalfPlan first = plan_half(lin, lin_, Rule::inclusive);
   const HalfPlan second = plan_half(lin_, lin, Rule::strict);
-  require_memory("prod_lin", costs::prod_lin(lin, lin_, first, second));
+  require_memory("prod_lin", prod_lin_need(lin, lin_, first, second));
   Quad h1 = half_product_on_worker(lin, lin_, first);
   Quad h2 = half_product_on_worker(lin_, lin, second);
   // Halves out of form (coefficient rows shorter than their columns) can

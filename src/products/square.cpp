@@ -1,6 +1,5 @@
 #include "products/square.hpp"
 
-#include "costs/costs.hpp"
 #include "products/square_rows.hpp"
 
 namespace vf {
@@ -9,7 +8,7 @@ namespace {
 template <class Diagonal>
 Quad square(const char* operation, const Lin& lin, Diagonal diagonal) {
   const std::size_t n = lin.index_list.size();
-  require_memory(operation, costs::square(n));
+  require_memory(operation, square_need(n));
   // Rows are appended in order into tables sized once: a few allocations
   // whatever n is.
   Quad out;

@@ -1,8 +1,17 @@
 #pragma once
+#include <cstdint>
+
 #include "core/lin.hpp"
+#include "core/need.hpp"
 #include "core/quad.hpp"
 
 namespace vf {
+
+/// pow_lin and pow_cond_bin of n terms: the result, n rows and n(n+1)/2
+/// entries. Exact.
+constexpr Need square_need(std::uint64_t n) {
+  return {quad_bytes(n, triangle(n).value()), Tightness::exact};
+}
 
 /// The square of `lin` in the triangular row layout: one row per position i,
 /// holding idx[i..n-1] with coefficients a[i]*a[i], then (a[i]+a[i])*a[j].

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "costs/costs.hpp"
 #include "products/square_rows.hpp"
 #include "products/worker_threads.hpp"
 
@@ -31,10 +30,10 @@ namespace {
 
 // One cache line per lock: the lines move between the calling thread and
 // the worker that fills the row, so a lock must not straddle two of them.
-struct alignas(costs::kCacheLine) RowLock {
+struct alignas(kCacheLine) RowLock {
   std::mutex mutex;
 };
-static_assert(sizeof(RowLock) == costs::kLockedRowBytes);
+static_assert(sizeof(RowLock) == kLockedRowBytes);
 
 /// The square's two row tables, laid out at their final sizes in the
 /// result itself before any worker runs, and a lock for each row of each.
@@ -158,7 +157,7 @@ Quad pow_lin_parallel(const Lin& lin) { return pow_lin_parallel(lin, configured_
 Quad pow_lin_parallel(const Lin& lin, long processors) {
   const std::size_t n = lin.index_list.size();
   // The result's index list is the shared copy of the indices.
-  require_memory("pow_lin_parallel", costs::square_parallel(n, lin.coef_list.size()));
+  require_memory("pow_lin_parallel", square_parallel_need(n, lin.coef_list.size()));
   auto idx = std::make_shared<std::vector<std::uint64_t>>(lin.index_list);
   auto coef = std::make_shared<const std::vector<float>>(lin.coef_list);
   // Every row is laid out here, at its final size, before any worker runs:

@@ -1,11 +1,29 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "core/lin.hpp"
 #include "core/quad.hpp"
+#include "products/square.hpp"
 
 namespace vf {
+
+/// What one row of pow_lin_parallel's two row tables takes besides its
+/// items, which lie in the result: its lock, in a cache line of its own.
+inline constexpr std::uint64_t kCacheLine = 64;
+inline constexpr std::uint64_t kLockedRowBytes =
+    (sizeof(std::mutex) + kCacheLine - 1) / kCacheLine * kCacheLine;
+
+/// pow_lin_parallel of n terms with `coefs` coefficients: the result, whose
+/// tables the workers fill in place, the workers' shared copy of the
+/// coefficients and the rows' locks. Exact.
+constexpr Need square_parallel_need(std::uint64_t n, std::uint64_t coefs) {
+  return {square_need(n).bytes + vector_bytes<float>(coefs) + Bytes::of(n, 2 * kLockedRowBytes),
+          Tightness::exact};
+}
 
 /// The square of `lin`, identical to pow_lin bit for bit, with the rows
 /// filled by worker threads started for the call. Row pair k joins the long

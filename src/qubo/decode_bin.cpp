@@ -11,7 +11,6 @@
 #include "core/failure.hpp"
 #include "core/invalid_input.hpp"
 #include "core/parallel.hpp"
-#include "costs/costs.hpp"
 #include "qubo/label_table.hpp"
 
 namespace vf {
@@ -194,16 +193,25 @@ void decode_by_sign(const SampleMatrix& samples, const Plan& plan, double* out) 
     decode_all<Unsigned>(samples, plan, out);
 }
 
-costs::Need decode_need(const SampleMatrix& samples, const std::vector<BinaryName>& labels,
-                        const std::vector<std::uint64_t>& index_binindptr,
-                        const std::vector<std::vector<float>>& variable_A) {
+Need decode_need(const SampleMatrix& samples, const std::vector<BinaryName>& labels,
+                 const std::vector<std::uint64_t>& index_binindptr,
+                 const std::vector<std::vector<float>>& variable_A) {
   const std::size_t n = index_binindptr.size();
   std::uint64_t digits = 0;
   for (std::size_t v = 0; v < std::min(n, variable_A.size()); ++v) digits += variable_A[v].size();
-  return costs::decode_bin(samples.rows, labels.size(), n, digits);
+  return decode_bin_need(samples.rows, labels.size(), n, digits);
 }
 
 }  // namespace
+
+Need decode_bin_need(std::uint64_t samples, std::uint64_t labels, std::uint64_t variables,
+                     std::uint64_t digits) {
+  return {Bytes::of(samples, variables) * sizeof(double) + LabelTable::bytes(labels) +
+              Bytes::of(variables, sizeof(double) + sizeof(std::size_t)) +
+              Bytes::of(digits, sizeof(std::ptrdiff_t) + sizeof(double)) +
+              vector_bytes<std::ptrdiff_t>(labels) + Bytes(labels / 8 + 1) * 2,
+          Tightness::bound};
+}
 
 DecodedValues decode_bin(const SampleMatrix& samples, const std::vector<BinaryName>& labels,
                          const Table& binindex_index,

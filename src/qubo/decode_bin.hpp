@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/memory_budget.hpp"
+#include "core/need.hpp"
 #include "qubo/todict.hpp"
 
 namespace vf {
@@ -32,6 +33,13 @@ struct DecodedValues {
   std::size_t rows;
   std::size_t columns;
 };
+
+/// decode_bin of `samples` rows over `labels` columns, for `variables`
+/// variables of `digits` digits in all: the decoded matrix (doubles), the
+/// label lookup and the plan of each variable's digits. A bound: labels
+/// that name no digit take less.
+Need decode_bin_need(std::uint64_t samples, std::uint64_t labels, std::uint64_t variables,
+                     std::uint64_t digits);
 
 /// x_v = R_v + sum_d a_{v,d} * b_{p_v + d} for every sample and every
 /// variable v < index_binindptr.size(), summed in double in digit order

@@ -5,7 +5,6 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "costs/costs.hpp"
 
 namespace vf {
 namespace {
@@ -34,7 +33,7 @@ struct Sortable {
 // each, read in sequence); past it, positions (8 bytes each).
 constexpr std::uint64_t kSortableEntries = std::numeric_limits<std::uint32_t>::max();
 
-static_assert(costs::fromcoo_sort(1).bytes.value() == sizeof(Sortable));
+static_assert(fromcoo_sort_need(1).bytes.value() == sizeof(Sortable));
 
 /// The form of `count` coordinates read in (row, column) order through
 /// at(k), with its row and entry counts already known.
@@ -49,7 +48,7 @@ Quad build(std::size_t count, At at) {
       ++form_entries;
     }
   }
-  require_memory("quad_fromcoo", costs::fromcoo_form(form_rows, form_entries));
+  require_memory("quad_fromcoo", fromcoo_form_need(form_rows, form_entries));
 
   Quad quad;
   quad.reserve(form_rows, form_entries);
@@ -86,7 +85,7 @@ Quad quad_fromcoo(const std::vector<std::uint64_t>& rows, const std::vector<std:
 
   // The sorted entries are held while the form is built: counted in the
   // form's check too.
-  require_memory("quad_fromcoo", costs::fromcoo_sort(count));
+  require_memory("quad_fromcoo", fromcoo_sort_need(count));
   if (count <= kSortableEntries) {
     std::vector<Sortable> sorted(count);
     for (std::size_t p = 0; p < count; ++p)

@@ -14,7 +14,7 @@ namespace vf {
 /// stably, and adds the coefficients of equal keys in that (row-major)
 /// order: the first as it stands, then one single-precision sum per later
 /// entry. Writes the distinct keys from the run's start and returns how
-/// many there are. Holds costs::export_sort(count) meanwhile.
+/// many there are. Holds export_sort_need(count) meanwhile.
 std::size_t sum_run(std::uint64_t* keys, float* values, std::size_t count);
 
 /// Moves the diagonal entries (u, u) of distinct keys out into

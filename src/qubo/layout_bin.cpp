@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/invalid_input.hpp"
-#include "costs/costs.hpp"
 
 namespace vf {
 namespace {
@@ -96,9 +95,10 @@ BinaryLayout layout_bin(const std::vector<long double>& lower,
 }
 
 BinaryLayout layout_bin(const std::vector<long double>& lower,
-                        const std::vector<long double>& upper, const BinaryRanges& checked) {
+                        const std::vector<long double>& upper, const BinaryRanges& checked,
+                        Bytes objects) {
   const std::size_t n = checked.ranges.size();
-  require_memory("layout_bin", costs::layout_bin(n, checked.digits));
+  require_memory("layout_bin", layout_bin_need(n, checked.digits), objects);
 
   BinaryLayout layout;
   layout.index_binindptr.reserve(n);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/memory_budget.hpp"
+#include "core/need.hpp"
 
 namespace vf {
 
@@ -14,6 +15,15 @@ struct BinaryLayout {
   std::vector<std::vector<float>> variable_A;  // digit weights of v
   std::vector<std::vector<float>> variable_range;  // [lower, upper] of v
 };
+
+/// layout_bin of `variables` bounds whose ranges take `digits` binary digits
+/// in all: the ranges, the index list, and the two tables of rows. Exact.
+constexpr Need layout_bin_need(std::uint64_t variables, std::uint64_t digits) {
+  constexpr std::uint64_t kRow = sizeof(std::vector<float>) + kBlockOverhead;
+  return {vector_bytes<std::uint64_t>(variables) * 2 + Bytes::of(variables, 2 * kRow) +
+              vector_bytes<float>(digits) + vector_bytes<float>(Bytes::of(variables, 2).value()),
+          Tightness::exact};
+}
 
 /// Variable v with range m = upper_v - lower_v gets bit_length(m) digits:
 /// weights 1, 2, ..., 2^(k-1) with k = bit_length(m) - 1, then the last
@@ -29,7 +39,7 @@ struct BinaryLayout {
 /// bound is not a finite integer, lower > upper, a bound is beyond 2^62 or
 /// not exact in single precision, or a weight is not exact in single
 /// precision (a range past 2^24 whose last weight is odd and large, say).
-/// Sized by costs::layout_bin once the bounds are checked: MemoryShortfall
+/// Sized by layout_bin_need once the bounds are checked: MemoryShortfall
 /// before anything is allocated.
 BinaryLayout layout_bin(const std::vector<long double>& lower,
                         const std::vector<long double>& upper);
@@ -47,8 +57,10 @@ struct BinaryRanges {
 BinaryRanges binary_ranges(const std::vector<long double>& lower,
                            const std::vector<long double>& upper);
 
-/// layout_bin from bounds already checked by binary_ranges.
+/// layout_bin from bounds already checked by binary_ranges. Its one check
+/// adds `objects`, what the caller builds from the layout.
 BinaryLayout layout_bin(const std::vector<long double>& lower,
-                        const std::vector<long double>& upper, const BinaryRanges& checked);
+                        const std::vector<long double>& upper, const BinaryRanges& checked,
+                        Bytes objects = Bytes{});
 
 }  // namespace vf

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/failure.hpp"
-#include "costs/costs.hpp"
 
 namespace vf {
 namespace {
@@ -51,7 +50,7 @@ struct VariableState {
   std::size_t block_row = kNone;
   std::size_t block_start = 0;
 };
-static_assert(sizeof(VariableState) == costs::kVariableStateBytes);
+static_assert(sizeof(VariableState) == kVariableStateBytes);
 
 class Expansion {
  public:
@@ -333,7 +332,7 @@ class Expansion {
 Quad obj_bin(const Quad& quad, const Lin& lin, const std::vector<std::uint64_t>& index_binindptr,
              const std::vector<std::vector<float>>& variable_A,
              const std::vector<std::vector<float>>& variable_range) {
-  if (const auto need = costs::obj_bin(quad, lin, index_binindptr, variable_A, variable_range))
+  if (const auto need = obj_bin_need(quad, lin, index_binindptr, variable_A, variable_range))
     require_memory("obj_bin", *need);
   return Expansion(quad, lin, index_binindptr, variable_A, variable_range).run();
 }

@@ -1,8 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/lin.hpp"
+#include "core/need.hpp"
 #include "core/quad.hpp"
 
 namespace vf {
@@ -45,5 +48,18 @@ namespace vf {
 Quad obj_bin(const Quad& quad, const Lin& lin, const std::vector<std::uint64_t>& index_binindptr,
              const std::vector<std::vector<float>>& variable_A,
              const std::vector<std::vector<float>>& variable_range);
+
+/// What the walk of obj_bin keeps for each variable number.
+inline constexpr std::uint64_t kVariableStateBytes = 4 * sizeof(std::size_t);
+
+/// obj_bin, from one pass over the rows of `quad` and the entries of `lin`
+/// that reads sizes only. A bound: each variable's run is counted wherever
+/// it may come from, and unsorted columns as if their rows regrew. Nothing
+/// when the inputs are out of form in a way the walk fails on: the walk then
+/// fails as it would without the check.
+std::optional<Need> obj_bin_need(const Quad& quad, const Lin& lin,
+                                 const std::vector<std::uint64_t>& index_binindptr,
+                                 const std::vector<std::vector<float>>& variable_A,
+                                 const std::vector<std::vector<float>>& variable_range);
 
 }  // namespace vf

@@ -40,10 +40,10 @@ void keep_used_names(NamedEntries& entries, const std::vector<std::uint8_t>& use
 
 NamedEntries quad_tocoo(const Quad& qubo,
                         const std::vector<std::vector<std::uint64_t>>& binindex_index,
-                        const char* operation,
+                        ExportCheck check,
                         std::vector<float>* diagonal) {
   std::vector<std::uint8_t> used;
-  NamedEntries entries = gather_named_entries(qubo, binindex_index, operation, &used, diagonal);
+  NamedEntries entries = gather_named_entries(qubo, binindex_index, check, &used, diagonal);
   keep_used_names(entries, used, diagonal);
   return entries;
 }

@@ -15,13 +15,13 @@ namespace vf {
 /// some entry uses (still ascending) and keys rank among those: the names
 /// are exactly the variables of the form.
 ///
-/// Fails with MemoryShortfall, naming `operation`, as gather_named_entries does.
+/// Sized and failing with MemoryShortfall as gather_named_entries is.
 ///
 /// With `diagonal`, the diagonal entries are taken out as in
 /// gather_named_entries, and `diagonal` is beside the used names.
 NamedEntries quad_tocoo(const Quad& qubo,
                         const std::vector<std::vector<std::uint64_t>>& binindex_index,
-                        const char* operation = "quad_tocoo",
+                        ExportCheck check = "quad_tocoo",
                         std::vector<float>* diagonal = nullptr);
 
 }  // namespace vf

@@ -12,7 +12,6 @@
 #include "core/forced_unwind.hpp"
 #include "core/memory_budget.hpp"
 #include "core/parallel.hpp"
-#include "costs/costs.hpp"
 #include "qubo/key_runs.hpp"
 #include "qubo/name_ranking.hpp"
 
@@ -338,12 +337,13 @@ std::size_t sum_unordered_runs(const Layout& layout, NamedEntries& out) {
 }  // namespace
 
 NamedEntries gather_named_entries(const Quad& qubo, const Table& binindex_index,
-                                  const char* operation, std::vector<std::uint8_t>* used_names,
+                                  ExportCheck check, std::vector<std::uint8_t>* used_names,
                                   std::vector<float>* diagonal) {
   Layout layout(qubo);
-  const costs::ExportShape shape = costs::export_shape(qubo, binindex_index.size());
+  const ExportShape shape = export_shape(qubo, binindex_index.size());
   const std::size_t total = shape.entries;
-  require_memory(operation, costs::export_entries(shape));
+  require_memory(check.operation, export_entries_need(shape),
+                 check.objects ? check.objects(shape) : Bytes{});
 
   NameRanking ranking = rank_names(binindex_index);
   std::vector<std::uint8_t> used;
@@ -391,7 +391,7 @@ NamedEntries gather_named_entries(const Quad& qubo, const Table& binindex_index,
     if (!ordered) largest_unordered = std::max(largest_unordered, end - begin);
   });
   if (largest_unordered > 0) {
-    require_memory(operation, costs::export_sort(largest_unordered));
+    require_memory(check.operation, export_sort_need(largest_unordered));
     const std::size_t kept = sum_unordered_runs(layout, out);
     out.keys.resize(kept);
     out.values.resize(kept);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memory_budget.hpp"
+#include "core/need.hpp"
 #include "core/uninitialized.hpp"
 #include "core/quad.hpp"
 
@@ -33,6 +34,39 @@ struct NamedEntries {
   static std::uint32_t column_rank(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
 };
 
+/// The sizes an export of a form over binary indices depends on.
+struct ExportShape {
+  std::uint64_t rows = 0;     // rows of the form
+  std::uint64_t entries = 0;  // paired (column, coefficient) entries of those rows
+  std::uint64_t names = 0;    // binary indices named by binindex_index
+};
+
+/// The shape of an export of `quad` over `names` binary indices: a row
+/// pairs its columns with its coefficients up to the shorter list, and a
+/// row whose lists are missing counts as empty (the export then fails).
+ExportShape export_shape(const Quad& quad, std::uint64_t names);
+
+/// quad_todict, quad_tocoo and quad_tovectors, before anything is
+/// allocated: the names' ranks, where each row's entries go, and the keys
+/// and coefficients (12 bytes an entry). A bound: equal keys summed, names
+/// that no entry uses and rows in order take less.
+Need export_entries_need(const ExportShape& shape);
+
+/// What an export sorts a run of `count` entries out of order with, checked
+/// only when such a run exists, once the keys are held: a packed sort key
+/// of (column rank, position) and a copy of the coefficients. Exact.
+Need export_sort_need(std::uint64_t count);
+
+/// The export's one check before anything is allocated: the name it fails
+/// under, and what its caller builds from the result, counted from the
+/// shape (nothing for native callers).
+struct ExportCheck {
+  ExportCheck(const char* operation, Bytes (*objects)(const ExportShape&) = nullptr)
+      : operation(operation), objects(objects) {}
+  const char* operation;
+  Bytes (*objects)(const ExportShape&);
+};
+
 /// The entries of `qubo` keyed by (name of row binary index, name of column
 /// binary index). Row i pairs its columns with its coefficients position by
 /// position up to the shorter of the two lists. Entries with equal keys are
@@ -51,16 +85,16 @@ struct NamedEntries {
 /// then all rows for their coefficients, so it does not depend on how the
 /// pool split the work.
 ///
-/// Sized by costs::export_entries before anything is allocated, and by
-/// costs::export_sort before a run is sorted; fails with MemoryShortfall,
-/// naming `operation`, when that does not fit. With `used_names`, also sets it to one flag per rank of
+/// Sized by export_entries_need (with check.objects) before anything is
+/// allocated, and by export_sort_need before a run is sorted; fails with
+/// MemoryShortfall, naming check.operation, when that does not fit. With `used_names`, also sets it to one flag per rank of
 /// `names`: 1 when some entry uses the name. With `diagonal`, the entries
 /// whose two names are one (u, u) are taken out of keys and values, and
 /// (*diagonal)[rank of u] is set to their coefficient (0.0 for a name
 /// without one).
 NamedEntries gather_named_entries(const Quad& qubo,
                                   const std::vector<std::vector<std::uint64_t>>& binindex_index,
-                                  const char* operation = "quad_todict",
+                                  ExportCheck check = "quad_todict",
                                   std::vector<std::uint8_t>* used_names = nullptr,
                                   std::vector<float>* diagonal = nullptr);
 

@@ -24,6 +24,7 @@ struct NamedVectors {
 /// the diagonal entry (u, u) of each name becomes linear[rank of u], every
 /// other entry stays in keys and values, in order.
 NamedVectors quad_tovectors(const Quad& qubo,
-                            const std::vector<std::vector<std::uint64_t>>& binindex_index);
+                            const std::vector<std::vector<std::uint64_t>>& binindex_index,
+                            ExportCheck check = "quad_tovectors");
 
 }  // namespace vf

@@ -3,7 +3,7 @@
 #include "binding/arguments.hpp"
 #include "binding/object_costs.hpp"
 #include "binding/results.hpp"
-#include "core/todense.hpp"
+#include "qubo/todense.hpp"
 
 namespace vf::py {
 namespace {
@@ -24,8 +24,7 @@ PyObject* quad_todense(PyObject* self, PyObject*) {
     const Quad& quad = borrow.value();
     const std::size_t n = quad.index_list.size();
     // A list of n floats per row, and the list of rows.
-    require_memory("todense", costs::todense(n), kFloatListCosts.of(Bytes::of(n, n).value(), n + 1));
-    return dense_rows(todense(quad), n);
+    return dense_rows(todense(quad, kFloatListCosts.of(Bytes::of(n, n).value(), n + 1)), n);
   });
 }
 

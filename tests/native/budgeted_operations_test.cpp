@@ -23,8 +23,7 @@
 #include "arith/scale.hpp"
 #include "checks.hpp"
 #include "core/memory_budget.hpp"
-#include "core/todense.hpp"
-#include "costs/costs.hpp"
+#include "core/need.hpp"
 #include "products/prod_lin.hpp"
 #include "products/square.hpp"
 #include "products/square_parallel.hpp"
@@ -33,6 +32,7 @@
 #include "qubo/fromcoo.hpp"
 #include "qubo/layout_bin.hpp"
 #include "qubo/tocoo.hpp"
+#include "qubo/todense.hpp"
 #include "qubo/todict.hpp"
 #include "qubo/tovectors.hpp"
 
@@ -108,7 +108,7 @@ std::optional<std::uint64_t> reported_need(const std::function<void()>& call) {
 /// computed without a budget, `tightness` is what the operation's need says
 /// of itself.
 template <class Result, class Same>
-void check_operation(const std::string& name, vf::costs::Tightness tightness,
+void check_operation(const std::string& name, vf::Tightness tightness,
                      std::function<Result()> op, Same same, std::uint64_t input_allowance = 0) {
   vf::set_available_memory_for_testing(std::nullopt);  // small: not measured
   const Result expected = op();
@@ -143,7 +143,7 @@ void check_operation(const std::string& name, vf::costs::Tightness tightness,
   check(held <= *need + kFixedAllowance, name + ": the call held " + std::to_string(held) +
                                              " bytes at its peak, above its need " +
                                              std::to_string(*need));
-  if (tightness == vf::costs::Tightness::exact)
+  if (tightness == vf::Tightness::exact)
     check(held >= *need - *need / kExactShare,
           name + ": the call held " + std::to_string(held) + " bytes at its peak, well below " +
               "its exact need " + std::to_string(*need));
@@ -189,31 +189,31 @@ int main() {
   const vf::Quad square = vf::pow_lin(lin);
   const vf::Quad other = vf::pow_lin(odd);
 
-  using vf::costs::Tightness;
-  const Tightness square_tightness = vf::costs::square(lin.index_list.size()).tightness;
+  using vf::Tightness;
+  const Tightness square_tightness = vf::square_need(lin.index_list.size()).tightness;
   check_operation<vf::Quad>("pow_lin", square_tightness, [&] { return vf::pow_lin(lin); },
                             same_quad);
   check_operation<vf::Quad>("pow_cond_bin", square_tightness,
                             [&] { return vf::pow_cond_bin(lin, 0.75f); }, same_quad);
   for (long processors : {8L, 32L})
     check_operation<vf::Quad>(
-        "pow_lin_parallel", vf::costs::square_parallel(lin.index_list.size(), 0).tightness,
+        "pow_lin_parallel", vf::square_parallel_need(lin.index_list.size(), 0).tightness,
         [&] { return vf::pow_lin_parallel(lin, processors); }, same_quad);
   // The two plans of cursors are the input's size and come before the check.
   for (const vf::Lin* b : {&odd, &every})
     check_operation<vf::Quad>("prod_lin", Tightness::exact,
                               [&] { return vf::prod_lin(lin, *b); }, same_quad,
                               16 * (lin.index_list.size() + b->index_list.size()));
-  check_operation<vf::Lin>("times_lin", vf::costs::times_lin(lin).tightness,
+  check_operation<vf::Lin>("times_lin", vf::times_lin_need(lin).tightness,
                            [&] { return vf::times_lin(1.5f, lin); }, same_lin);
-  check_operation<vf::Quad>("times_quad", vf::costs::times_quad(square).tightness,
+  check_operation<vf::Quad>("times_quad", vf::times_quad_need(square).tightness,
                             [&] { return vf::times_quad(1.5f, square); }, same_quad);
-  const Tightness add_lin_tightness = vf::costs::add_lin(lin, every).tightness;
+  const Tightness add_lin_tightness = vf::add_lin_need(lin, every).tightness;
   check_operation<vf::Lin>("add_lin", add_lin_tightness,
                            [&] { return vf::add_lin(lin, every, 1.0f, -2.0f); }, same_lin);
   check_operation<vf::Lin>("add_lin", add_lin_tightness,
                            [&] { return vf::add_lin(lin, every, 0.0f, -2.0f); }, same_lin);
-  check_operation<vf::Quad>("add_quad", vf::costs::add_quad(square, other).tightness,
+  check_operation<vf::Quad>("add_quad", vf::add_quad_need(square, other).tightness,
                             [&] { return vf::add_quad(square, other, 1.0f, 3.0f); }, same_quad);
   // Sums of many forms: two lists share a merge, three or more take the heap.
   const std::vector<const vf::Lin*> lins{&lin, &every, &odd, &lin};
@@ -231,7 +231,7 @@ int main() {
   check_operation<std::vector<float>>(
       "times_coef_list", Tightness::exact,
       [&] {
-        vf::require_memory("times_coef_list", vf::costs::times_coef_list(lin.coef_list.size()));
+        vf::require_memory("times_coef_list", vf::times_coef_list_need(lin.coef_list.size()));
         return vf::times_coef_list(2.0f, lin.coef_list);
       },
       same_floats);
@@ -241,13 +241,13 @@ int main() {
   check_operation<std::vector<std::vector<float>>>(
       "times_coef_list_list", Tightness::exact,
       [&] {
-        vf::require_memory("times_coef_list_list", vf::costs::times_coef_list_list(square_rows));
+        vf::require_memory("times_coef_list_list", vf::times_coef_list_list_need(square_rows));
         return vf::times_coef_list_list(2.0f, square_rows);
       },
       same_rows);
   const vf::Quad small = vf::pow_lin(spaced_lin(300, 0, 1));
   check_operation<std::vector<float>>(
-      "todense", vf::costs::todense(small.index_list.size()).tightness,
+      "todense", vf::todense_need(small.index_list.size()).tightness,
       [&] { return vf::todense(small); }, same_floats);
   // Coordinates in order are read in place; out of order they are sorted
   // first (here into 30 rows, so that the form's own check, made with the
@@ -269,7 +269,7 @@ int main() {
                             same_quad);
   const std::vector<long double> lower{-3, 0, 5, -100}, upper{100, 0, 900, 4000};
   check_operation<vf::BinaryLayout>(
-      "layout_bin", vf::costs::layout_bin(4, 0).tightness,
+      "layout_bin", vf::layout_bin_need(4, 0).tightness,
       [&] { return vf::layout_bin(lower, upper); },
       [](const vf::BinaryLayout& x, const vf::BinaryLayout& y) {
         return x.index_binindptr == y.index_binindptr && same_rows(x.variable_A, y.variable_A) &&
@@ -336,7 +336,7 @@ int main() {
   std::vector<vf::BinaryName> labels;
   for (const auto& name : binindex_index) labels.push_back({name[0], name[1]});
   check_operation<vf::DecodedValues>(
-      "decode_bin", vf::costs::decode_bin(sample_rows, labels.size(), binindptr.size(), digits)
+      "decode_bin", vf::decode_bin_need(sample_rows, labels.size(), binindptr.size(), digits)
                         .tightness,
       [&] {
         return vf::decode_bin(samples, labels, binindex_index, binindptr, variable_A,
@@ -352,23 +352,36 @@ int main() {
     return reported_need(call).value_or(0);
   };
   const std::uint64_t n = small.index_list.size();
-  check(need_of([&] { vf::todense(small); }) == vf::costs::todense(n).bytes.value(),
+  check(need_of([&] { vf::todense(small); }) == vf::todense_need(n).bytes.value(),
         "todense reports the stated need of its size");
   std::uint64_t entries = 0;
   for (std::size_t r = 0; r < qubo.coef_list_list.size(); ++r) entries += qubo.coefs(r).size();
-  const auto shape = vf::costs::export_shape(qubo, binindex_index.size());
+  const auto shape = vf::export_shape(qubo, binindex_index.size());
   check(shape.entries == entries && shape.rows == qubo.index_list.size(),
         "an export's shape counts every entry and row of the form");
+  // What a caller builds from the result joins the same single check.
+  check(need_of([&] { vf::todense(small, vf::Bytes{1000}); }) ==
+            vf::todense_need(n).bytes.value() + 1000,
+        "todense adds its caller's objects to its one check");
+  const auto thousand = [](const vf::ExportShape&) { return vf::Bytes{1000}; };
+  check(need_of([&] { vf::quad_tovectors(qubo, binindex_index, {"quad_tovectors", thousand}); }) ==
+            vf::export_entries_need(shape).bytes.value() + 1000,
+        "an export adds its caller's objects to its one check");
+  const std::vector<long double> low{0, 1}, high{3, 1};
+  const vf::BinaryRanges ranges = vf::binary_ranges(low, high);
+  check(need_of([&] { vf::layout_bin(low, high, ranges, vf::Bytes{1000}); }) ==
+            vf::layout_bin_need(2, 2).bytes.value() + 1000,
+        "layout_bin adds its caller's objects to its one check");
   for (const char* name : {"quad_todict", "quad_tocoo", "quad_tovectors"}) {
     const std::uint64_t reported = need_of([&] {
       if (name[7] == 'd') vf::gather_named_entries(qubo, binindex_index);
       if (name[7] == 'c') vf::quad_tocoo(qubo, binindex_index);
       if (name[7] == 'v') vf::quad_tovectors(qubo, binindex_index);
     });
-    check(reported == vf::costs::export_entries(shape).bytes.value(),
+    check(reported == vf::export_entries_need(shape).bytes.value(),
           std::string(name) + " reports the stated need of its shape (" +
               std::to_string(reported) + " against " +
-              std::to_string(vf::costs::export_entries(shape).bytes.value()) + ")");
+              std::to_string(vf::export_entries_need(shape).bytes.value()) + ")");
   }
   return checks::verdict();
 }

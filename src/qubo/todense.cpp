@@ -1,15 +1,14 @@
-#include "core/todense.hpp"
+#include "qubo/todense.hpp"
 
 #include <cstdint>
 
 #include "core/failure.hpp"
-#include "costs/costs.hpp"
 
 namespace vf {
 
-std::vector<float> todense(const Quad& quad) {
+std::vector<float> todense(const Quad& quad, Bytes objects) {
   const std::size_t n = quad.index_list.size();
-  require_memory("todense", costs::todense(n));
+  require_memory("todense", todense_need(n), objects);
   std::vector<float> dense(n * n, 0.0f);
   // The first entry of a cell is written as it stands (0.0f + -0.0f would
   // lose a lone -0.0), later ones are added.

@@ -1,19 +1,19 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "costs/costs.hpp"
+#include "qubo/obj_bin.hpp"
 
-namespace vf::costs {
+namespace vf {
 
 // Each variable run is counted where it may come from: every quad row, every
 // lin entry and every off-diagonal column (repeats and variables that get a
 // row anyway included). Digit rows are as wide as the walk reserves them;
 // unsorted columns may outgrow that, counted as three times the blocks
 // (doubling, and the old buffer while it is copied).
-std::optional<Need> obj_bin(const Quad& quad, const Lin& lin,
-                            const std::vector<std::uint64_t>& index_binindptr,
-                            const std::vector<std::vector<float>>& variable_A,
-                            const std::vector<std::vector<float>>& variable_range) {
+std::optional<Need> obj_bin_need(const Quad& quad, const Lin& lin,
+                                 const std::vector<std::uint64_t>& index_binindptr,
+                                 const std::vector<std::vector<float>>& variable_A,
+                                 const std::vector<std::vector<float>>& variable_range) {
   const std::size_t variables = std::min(index_binindptr.size(), variable_A.size());
   auto known = [&](std::uint64_t v) { return v < variables; };
   auto has_offset = [&](std::uint64_t v) {
@@ -73,4 +73,4 @@ std::optional<Need> obj_bin(const Quad& quad, const Lin& lin,
   return Need{bytes, Tightness::bound};
 }
 
-}  // namespace vf::costs
+}  // namespace vf
