@@ -34,7 +34,7 @@ import sys
 
 from common import integer_objective, median_time, report
 
-ROUNDS = 5
+ROUNDS = 3
 REPEATS = 9
 COLOURS = 4
 NODES = 16_000
@@ -139,7 +139,7 @@ def child(case):
             "penalty quad_tovectors": lambda: va.quad_tovectors(qubo, names),
             "penalty quad_todict": lambda: vf.quad_todict(qubo, names),
         }
-        out["seconds"] = median_time(calls[case], 5)
+        out["seconds"] = median_time(calls[case], 3)
     elif case.startswith("integers"):
         args, names = integers(vf)
         qubo = vf.obj_bin(*args)
