@@ -57,12 +57,6 @@ std::vector<std::vector<float>> times_coef_list_list(
                       [&](std::size_t r) { return times_coef_list(a, coef_list_list[r]); });
 }
 
-void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coef_list_list) {
-  parallel_for_ranges(coef_list_list.size(), kRowGrain, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t r = begin; r < end; ++r) times_coef_list_in_place(a, coef_list_list[r]);
-  });
-}
-
 Lin times_lin(float a, const Lin& lin) {
   require_memory("times_lin", times_lin_need(lin));
   return scaled_copy(a, lin);

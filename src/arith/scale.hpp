@@ -29,9 +29,6 @@ void times_coef_list_into(float a, std::span<const float> coef_list, float* out)
 std::vector<std::vector<float>> times_coef_list_list(
     float a, const std::vector<std::vector<float>>& coef_list_list);
 
-/// times_coef_list_list with every row scaled in place.
-void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coef_list_list);
-
 /// times_coef_list and times_coef_list_list as functions of their own: the
 /// scaled copy. Exact.
 constexpr Need times_coef_list_need(std::uint64_t coefs) {
