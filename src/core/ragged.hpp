@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "core/huge_pages.hpp"
 #include "core/uninitialized.hpp"
 
 namespace vf {
@@ -43,10 +44,15 @@ class Ragged {
   std::span<T> values() noexcept { return values_; }
   std::span<const std::size_t> offsets() const noexcept { return offsets_; }
 
-  /// Room for `rows` more rows holding `items` more items.
+  /// Room for `rows` more rows holding `items` more items. A table's first
+  /// large buffer is backed by huge pages where the system offers them: a
+  /// form of millions of entries is otherwise faulted in page by page on
+  /// every call that builds one.
   void reserve(std::size_t rows, std::size_t items) {
     offsets_.reserve(size() + rows + 1);
+    const bool fresh = values_.capacity() == 0;
     values_.reserve(values_.size() + items);
+    if (fresh) advise_huge_pages(values_.data(), values_.capacity() * sizeof(T));
   }
   /// reserve for a table that keeps growing: each buffer that must grow
   /// grows at least twofold, so appending row after row stays linear.
