@@ -49,6 +49,13 @@ def reference(rows, cols, coefs):
         # indices are unsigned 64-bit; coefficients round to single precision
         ([2**64 - 1, 0], [0, 2**64 - 1], [0.1, 3e38 * 2],
          ([0, 2**64 - 1], [[2**64 - 1], [0]], [[float("inf")], [0.10000000149011612]])),
+        # one row of 64-bit columns, and rows and columns of 32 bits each
+        ([0, 0, 0], [2**64 - 1, 5, 2**64 - 1], [1.0, 2.0, 4.0], ([0], [[5, 2**64 - 1]], [[2.0, 5.0]])),
+        ([2**32 - 1, 1, 2**32 - 1], [2**32 - 1, 2**32 - 1, 0], [1.0, 2.0, 3.0],
+         ([1, 2**32 - 1], [[2**32 - 1], [0, 2**32 - 1]], [[2.0], [3.0, 1.0]])),
+        # columns that differ only in their highest byte
+        ([7, 7, 7], [3 << 56, 1 << 56, 2 << 56], [1.0, 2.0, 3.0],
+         ([7], [[1 << 56, 2 << 56, 3 << 56]], [[2.0, 3.0, 1.0]])),
     ],
 )
 def test_forms(rows, cols, coefs, expected):

@@ -6,13 +6,14 @@
 
 #include "core/lin.hpp"
 #include "core/memory_budget.hpp"
+#include "arith/weighted_lists.hpp"
 #include "core/need.hpp"
 
 namespace vf {
 
-/// Every entry of every operand in the result, and the merges' cursors. A
-/// bound, as for add_lin.
-Need add_lin_list_need(std::span<const Lin* const> lins);
+/// The result with room for `bound` (sum_bound of the operands), and the
+/// merges' cursors, for `operands` operands. A bound, as for add_lin.
+Need add_lin_list_need(std::size_t operands, const SumBound& bound);
 
 /// The sum of weights[k] * lins[k] over k, equal bit for bit to the left
 /// fold acc = add_lin(acc, lins[k], 1, weights[k]) from an empty Lin: an
@@ -21,7 +22,7 @@ Need add_lin_list_need(std::span<const Lin* const> lins);
 ///
 /// Every operand must be in form; the first that is not fails with
 /// OutOfForm, naming it as list_name[k]. Then sized with
-/// add_lin_list_need: fails with MemoryShortfall before anything is
+/// add_lin_list_need of sum_bound: fails with MemoryShortfall before anything is
 /// allocated when that does not fit. lins and weights have equal lengths.
 Lin add_lin_list(std::span<const Lin* const> lins, std::span<const float> weights,
                  std::string_view list_name);

@@ -4,15 +4,16 @@
 #include <span>
 #include <string_view>
 
+#include "arith/weighted_lists.hpp"
 #include "core/memory_budget.hpp"
 #include "core/need.hpp"
 #include "core/quad.hpp"
 
 namespace vf {
 
-/// Every row and entry of every operand in the result, and the merges'
-/// cursors. A bound, as for add_quad.
-Need add_quad_list_need(std::span<const Quad* const> quads);
+/// The result with room for `bound` (sum_bound of the operands), and the
+/// merges' cursors, for `operands` operands. A bound, as for add_quad.
+Need add_quad_list_need(std::size_t operands, const SumBound& bound);
 
 /// The sum of weights[k] * quads[k] over k, equal bit for bit to the left
 /// fold acc = add_quad(acc, quads[k], 1, weights[k]) from an empty Quad.
@@ -25,7 +26,7 @@ Need add_quad_list_need(std::span<const Quad* const> quads);
 ///
 /// Every operand must be in form; the first that is not fails with
 /// OutOfForm, naming it as list_name[k]. Then sized with
-/// add_quad_list_need: fails with MemoryShortfall before anything is
+/// add_quad_list_need of sum_bound: fails with MemoryShortfall before anything is
 /// allocated when that does not fit. quads and weights have equal lengths.
 Quad add_quad_list(std::span<const Quad* const> quads, std::span<const float> weights,
                    std::string_view list_name);

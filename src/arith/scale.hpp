@@ -5,6 +5,7 @@
 // These cannot fail, and may be called from pool or worker threads.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/lin.hpp"
@@ -18,14 +19,15 @@ std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list)
 
 /// times_coef_list on a list the caller gives up: the same products, written
 /// over the list's own entries.
-void times_coef_list_in_place(float a, std::vector<float>& coef_list);
+void times_coef_list_in_place(float a, std::span<float> coef_list);
+
+/// times_coef_list written to out[0 .. coef_list.size()), which does not
+/// overlap coef_list.
+void times_coef_list_into(float a, std::span<const float> coef_list, float* out);
 
 /// Row r of the result is times_coef_list(a, coef_list_list[r]).
 std::vector<std::vector<float>> times_coef_list_list(
     float a, const std::vector<std::vector<float>>& coef_list_list);
-
-/// times_coef_list_list with every row scaled in place.
-void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coef_list_list);
 
 /// times_coef_list and times_coef_list_list as functions of their own: the
 /// scaled copy. Exact.
@@ -45,7 +47,8 @@ inline Need times_quad_need(const Quad& quad) { return {form_bytes(quad), Tightn
 /// MemoryShortfall before anything is allocated when the copy does not fit.
 Lin times_lin(float a, const Lin& lin);
 
-/// quad's index_list and index_list_list copied, its coef_list_list scaled.
+/// quad's index_list and index_list_list copied, its coef_list_list scaled
+/// (every coefficient, in one pass over the table's flat items).
 /// Sized first, as times_lin.
 Quad times_quad(float a, const Quad& quad);
 

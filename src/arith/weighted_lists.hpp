@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/lin.hpp"
+#include "core/quad.hpp"
 
 namespace vf {
 
@@ -25,7 +26,29 @@ struct WeightedList {
 /// first stands as it is (a zero included), each later one is added to it
 /// in single precision, and a sum that is exactly zero drops the index, so
 /// that the next term for it starts afresh. The lists must be in form.
-Lin sum_weighted_lists(std::span<const WeightedList> lists);
+/// Made with room for `capacity` entries (which it may outgrow), or written
+/// as a new row of each of `columns` and `coefs`. Either way no more room is
+/// reserved than the caller gave: a sum of one list k times is no larger
+/// than the list.
+Lin sum_weighted_lists(std::span<const WeightedList> lists, std::size_t capacity);
+void sum_weighted_lists(std::span<const WeightedList> lists, Ragged<std::uint64_t>& columns,
+                        Ragged<float>& coefs);
+
+/// What a sum of many forms can hold: the rows and entries of its operands
+/// that change the sum, each distinct operand counted once (a form given k
+/// times adds no more to the sum's size than given once). A two-list merge
+/// first lays out room for both lists before dropping what merged, so the
+/// longest list of those operands (a Lin, or a row of a Quad) is room the
+/// sum may need for a moment beyond its entries.
+struct SumBound {
+  std::uint64_t rows = 0;
+  std::uint64_t entries = 0;
+  std::uint64_t widest = 0;
+};
+/// The operands that count are those of nonzero weight, and for Quad also
+/// the first with rows, whatever its weight; forms without rows add nothing.
+SumBound sum_bound(std::span<const Lin* const> lins, std::span<const float> weights);
+SumBound sum_bound(std::span<const Quad* const> quads, std::span<const float> weights);
 
 /// The memory sum_weighted_lists works in besides its result, for k lists.
 std::uint64_t weighted_lists_scratch_bytes(std::size_t k);

@@ -29,7 +29,7 @@ struct Need {
   Tightness tightness;
 };
 
-/// The items of all rows of a table.
+/// The items of all rows of a table of vectors (an argument read as one).
 template <class T>
 std::uint64_t entry_count(const std::vector<std::vector<T>>& rows) {
   std::uint64_t entries = 0;
@@ -37,22 +37,29 @@ std::uint64_t entry_count(const std::vector<std::vector<T>>& rows) {
   return entries;
 }
 
-/// The buffers of a table of `rows` rows holding `entries` items of T in
-/// all, and its list of rows.
+/// The buffers of a table of vectors of `rows` rows holding `entries` items
+/// of T in all, and its list of rows.
 template <class T>
 constexpr Bytes rows_bytes(std::uint64_t rows, std::uint64_t entries) {
   return Bytes::of(rows, sizeof(std::vector<T>) + kBlockOverhead) + vector_bytes<T>(entries);
 }
 
-/// A Quad of `rows` rows holding `entries` (column, coefficient) pairs in
-/// all: its row index list, its two tables of rows.
-constexpr Bytes quad_bytes(std::uint64_t rows, std::uint64_t entries) {
-  return vector_bytes<std::uint64_t>(rows) + rows_bytes<std::uint64_t>(rows, entries) +
-         rows_bytes<float>(rows, entries);
+/// A flat table (core/ragged.hpp) of `rows` rows holding `entries` items of
+/// T in all: where each row starts, and the items.
+template <class T>
+constexpr Bytes ragged_bytes(std::uint64_t rows, std::uint64_t entries) {
+  return vector_bytes<std::size_t>(rows + 1) + vector_bytes<T>(entries);
 }
 
-/// The buffers of lin's two lists, and of quad's lists and rows, as they
-/// stand (surplus coefficients included).
+/// A Quad of `rows` rows holding `entries` (column, coefficient) pairs in
+/// all: its row index list and its two flat tables.
+constexpr Bytes quad_bytes(std::uint64_t rows, std::uint64_t entries) {
+  return vector_bytes<std::uint64_t>(rows) + ragged_bytes<std::uint64_t>(rows, entries) +
+         ragged_bytes<float>(rows, entries);
+}
+
+/// The buffers of lin's two lists, and of quad's index list and tables, as
+/// they stand (surplus coefficients included).
 Bytes form_bytes(const Lin& lin);
 Bytes form_bytes(const Quad& quad);
 

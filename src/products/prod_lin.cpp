@@ -1,9 +1,11 @@
 #include "products/prod_lin.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <future>
 #include <source_location>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -41,59 +43,65 @@ HalfPlan plan_half(const Lin& a, const Lin& b, Rule rule) {
   return plan;
 }
 
-/// The buffers of one row: its columns and its coefficients.
-Bytes row_bytes(std::uint64_t columns, std::uint64_t coefficients) {
-  return vector_bytes<std::uint64_t>(columns) + vector_bytes<float>(coefficients) +
-         Bytes(2 * kBlockOverhead);
-}
-
-/// prod_lin from the plans of its two halves: both halves, and the sum
-/// being built from them (its lists of rows, and a new row for each index
-/// that heads a row in both halves, as long as the two rows together; the
-/// halves' rows are freed only once the sum is done). Exact.
+/// prod_lin from the plans of its two halves: both halves, and, when both
+/// have rows, the sum being built from them, with room for every row and
+/// entry of both (the halves are freed only once the sum is done). Exact.
 Need prod_lin_need(const Lin& lin, const Lin& lin_, const HalfPlan& first,
                    const HalfPlan& second) {
-  const std::uint64_t rows = first.rows() + second.rows();
-  // The plans' cursors, and the lists of rows of the halves and of the sum.
-  Bytes bytes = vector_bytes<std::size_t>(rows) + quad_bytes(rows, 0) * 2;
-  for (std::size_t j = 0; j < first.rows(); ++j)
-    bytes += row_bytes(first.columns(lin_, j), first.coefficients(lin_, j));
-  for (std::size_t j = 0; j < second.rows(); ++j)
-    bytes += row_bytes(second.columns(lin, j), second.coefficients(lin, j));
-  for (std::size_t j = 0, i = 0; j < first.rows() && i < second.rows();) {
-    const std::uint64_t p = lin.index_list[j], q = lin_.index_list[i];
-    if (p == q) {
-      const std::uint64_t width = first.columns(lin_, j) + second.columns(lin, i);
-      bytes += row_bytes(width, width);
+  // The plans' cursors, then each half: its index list, its two tables.
+  Bytes bytes = vector_bytes<std::size_t>(first.rows() + second.rows());
+  std::uint64_t columns = 0, coefficients = 0;
+  auto add_half = [&](const HalfPlan& plan, const Lin& b) {
+    std::uint64_t half_columns = 0, half_coefficients = 0;
+    for (std::size_t j = 0; j < plan.rows(); ++j) {
+      half_columns += plan.columns(b, j);
+      half_coefficients += plan.coefficients(b, j);
     }
-    j += p <= q;
-    i += q <= p;
+    bytes += vector_bytes<std::uint64_t>(plan.rows()) +
+             ragged_bytes<std::uint64_t>(plan.rows(), half_columns) +
+             ragged_bytes<float>(plan.rows(), half_coefficients);
+    columns += half_columns;
+    coefficients += half_coefficients;
+  };
+  add_half(first, lin_);
+  add_half(second, lin);
+  // The sum reserves every row and entry of both halves; a half without
+  // rows leaves the other to be taken over as it is.
+  if (first.rows() > 0 && second.rows() > 0) {
+    const std::uint64_t rows = first.rows() + second.rows();
+    bytes += vector_bytes<std::uint64_t>(rows) + ragged_bytes<std::uint64_t>(rows, columns) +
+             ragged_bytes<float>(rows, coefficients);
   }
   return {bytes, Tightness::exact};
 }
 
-/// The rows of the half that `plan` walked, empty but with room for their
-/// columns and coefficients. Allocated on the calling thread: what a
-/// short-lived worker allocates lives in its own heap arena, which is handed
-/// back to the system once the result is freed and faulted in afresh on
-/// every call.
+/// The rows of the half that `plan` walked, laid out at their final sizes
+/// (columns and coefficients left unwritten), with room for its index list.
+/// Allocated on the calling thread: what a short-lived worker allocates
+/// lives in its own heap arena, which is handed back to the system once the
+/// result is freed and faulted in afresh on every call.
 Quad reserve_half(const Lin& b, const HalfPlan& plan) {
+  std::size_t columns = 0, coefficients = 0;
+  for (std::size_t j = 0; j < plan.rows(); ++j) {
+    columns += plan.columns(b, j);
+    coefficients += plan.coefficients(b, j);
+  }
   Quad h;
   h.index_list.reserve(plan.rows());
-  h.index_list_list.resize(plan.rows());
-  h.coef_list_list.resize(plan.rows());
+  h.index_list_list.reserve(plan.rows(), columns);
+  h.coef_list_list.reserve(plan.rows(), coefficients);
   for (std::size_t j = 0; j < plan.rows(); ++j) {
-    h.index_list_list[j].reserve(plan.columns(b, j));
-    h.coef_list_list[j].reserve(plan.coefficients(b, j));
+    h.index_list_list.add_row(plan.columns(b, j));
+    h.coef_list_list.add_row(plan.coefficients(b, j));
   }
   return h;
 }
 
-/// H(A, B, rule) written into the rows that reserve_half made for it, from
-/// the cursors of the plan: a row for every index p of A that has columns,
-/// the columns being the indices q of B under the rule (a suffix of B, since
-/// both are ascending), the coefficients B's from the cursor on times A's
-/// for p.
+/// H(A, B, rule) written into the rows that reserve_half laid out for it,
+/// from the cursors of the plan: a row for every index p of A that has
+/// columns, the columns being the indices q of B under the rule (a suffix of
+/// B, since both are ascending), the coefficients B's from the cursor on
+/// times A's for p.
 Quad fill_half(const Lin& a, const Lin& b, const HalfPlan& plan, Quad h) {
   const auto& idx_b = b.index_list;
   for (std::size_t j = 0; j < plan.rows(); ++j) {
@@ -104,10 +112,10 @@ Quad fill_half(const Lin& a, const Lin& b, const HalfPlan& plan, Quad h) {
     if (k > b.coef_list.size())
       fail_index_out_of_bounds(b.coef_list.size(), k, std::source_location::current());
     h.index_list.push_back(p);
-    h.index_list_list[j].assign(idx_b.begin() + static_cast<std::ptrdiff_t>(k), idx_b.end());
-    auto& coefs = h.coef_list_list[j];
-    coefs.assign(b.coef_list.begin() + static_cast<std::ptrdiff_t>(k), b.coef_list.end());
-    times_coef_list_in_place(a_p, coefs);
+    std::copy(idx_b.begin() + static_cast<std::ptrdiff_t>(k), idx_b.end(),
+              h.index_list_list[j].data());
+    times_coef_list_into(a_p, std::span<const float>(b.coef_list).subspan(k),
+                         h.coef_list_list[j].data());
   }
   return h;
 }

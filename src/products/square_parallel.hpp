@@ -11,15 +11,15 @@
 
 namespace vf {
 
-/// What one row of pow_lin_parallel's two row tables takes: its lock and its
-/// vector, in cache lines of their own.
+/// What one row of pow_lin_parallel's two row tables takes besides its
+/// items, which lie in the result: its lock, in a cache line of its own.
 inline constexpr std::uint64_t kCacheLine = 64;
 inline constexpr std::uint64_t kLockedRowBytes =
-    (sizeof(std::mutex) + sizeof(std::vector<float>) + kCacheLine - 1) / kCacheLine * kCacheLine;
+    (sizeof(std::mutex) + kCacheLine - 1) / kCacheLine * kCacheLine;
 
-/// pow_lin_parallel of n terms with `coefs` coefficients: the result, the
-/// workers' shared copy of the coefficients and both row tables, which live
-/// until the result's rows are moved out of them. Exact.
+/// pow_lin_parallel of n terms with `coefs` coefficients: the result, whose
+/// tables the workers fill in place, the workers' shared copy of the
+/// coefficients and the rows' locks. Exact.
 constexpr Need square_parallel_need(std::uint64_t n, std::uint64_t coefs) {
   return {square_need(n).bytes + vector_bytes<float>(coefs) + Bytes::of(n, 2 * kLockedRowBytes),
           Tightness::exact};

@@ -90,6 +90,8 @@ class Gatherer {
   /// forms built in row order); gather_row_split checks the guess.
   bool predicts_diagonal(std::size_t i, std::uint32_t row_rank, std::size_t count) const {
     const auto& cols = at(qubo_.index_list_list, i);
+    // Squares and expansions put the diagonal first in its row.
+    if (rank(cols[0]) == row_rank) return true;
     std::size_t low = 0, high = count;
     while (low < high) {
       const std::size_t middle = low + (high - low) / 2;
@@ -186,40 +188,48 @@ class Layout {
   }
 
   /// Looks up every row's rank (which may fail) and places the rows; with
-  /// `split`, each row's diagonal entry is predicted and given no slot.
+  /// `split`, each row's diagonal entry is predicted and given no slot. One
+  /// pass over the rows when they come in the order of their names (as they
+  /// usually do); otherwise they are then placed by rank, stably. Every
+  /// per-row figure is written here or by the gathering, none zeroed first.
   void place(const Gatherer& gatherer, bool split) {
     split_ = split;
     order_.clear();
     row_rank_.resize(n_);
-    for (std::size_t i = 0; i < n_; ++i) row_rank_[i] = gatherer.row_rank(i);
-    // Rows usually come in the order of their names; otherwise they are
-    // placed by rank, stably.
+    start_.resize(n_);
+    ascending_.resize(n_);
+    predicted_.resize(split ? n_ : 0);
+    diagonal_.resize(split ? n_ : 0);
     bool rows_in_order = true;
     std::uint32_t last = 0;
+    std::size_t next = 0;
     for (std::size_t i = 0; i < n_; ++i) {
-      if (entries_of(i) == 0) continue;
-      if (row_rank_[i] < last) rows_in_order = false;
-      last = row_rank_[i];
+      const std::uint32_t rank = gatherer.row_rank(i);
+      const std::size_t entries = entries_of(i);
+      row_rank_[i] = rank;
+      std::size_t slots = entries;
+      if (split) {
+        const bool diagonal = entries > 0 && gatherer.predicts_diagonal(i, rank, entries);
+        predicted_[i] = diagonal;
+        slots -= diagonal;
+      }
+      start_[i] = next;
+      next += slots;
+      if (entries == 0) continue;
+      rows_in_order = rows_in_order && rank >= last;
+      last = rank;
     }
     if (!rows_in_order) {
       for (std::size_t i = 0; i < n_; ++i)
         if (entries_of(i) > 0) order_.push_back(i);
       std::stable_sort(order_.begin(), order_.end(),
                        [&](std::size_t a, std::size_t b) { return row_rank_[a] < row_rank_[b]; });
+      next = 0;
+      for (const std::size_t i : order_) {
+        start_[i] = next;
+        next += slots_of(i);
+      }
     }
-    predicted_.assign(split ? n_ : 0, 0);
-    diagonal_.assign(split ? n_ : 0, 0.0f);
-    if (split)
-      for_each_placed([&](std::size_t i) {
-        predicted_[i] = gatherer.predicts_diagonal(i, row_rank_[i], entries_of(i));
-      });
-    start_.assign(n_, 0);
-    std::size_t next = 0;
-    for_each_placed([&](std::size_t i) {
-      start_[i] = next;
-      next += slots_of(i);
-    });
-    ascending_.assign(n_, 1);
     mispredicted_.store(false);
   }
 
@@ -308,13 +318,13 @@ class Layout {
 
   const Quad& qubo_;
   std::size_t n_;
-  std::vector<std::uint32_t> row_rank_;  // kUnnamed for a row without columns
-  std::vector<std::size_t> start_;
-  std::vector<std::size_t> order_;       // rows with entries by rank; empty when in row order
-  std::vector<std::uint8_t> ascending_;  // whether each row's keys strictly ascend
+  UninitializedVector<std::uint32_t> row_rank_;  // kUnnamed for a row without columns
+  UninitializedVector<std::size_t> start_;
+  std::vector<std::size_t> order_;  // rows with entries by rank; empty when in row order
+  UninitializedVector<std::uint8_t> ascending_;  // whether each row's keys strictly ascend
   bool split_ = false;
-  std::vector<std::uint8_t> predicted_;  // per row, when split: 1 if it has a diagonal entry
-  std::vector<float> diagonal_;          // per row, when split: that entry's coefficient
+  UninitializedVector<std::uint8_t> predicted_;  // per row, when split: 1 if it has a diagonal entry
+  UninitializedVector<float> diagonal_;          // per row, when split: that entry's coefficient
   std::atomic<bool> mispredicted_{false};
 };
 
