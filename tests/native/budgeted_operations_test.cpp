@@ -330,10 +330,10 @@ int main() {
                                  1,
                                  1,
                                  vf::SampleKind::kSigned};
-  std::vector<vf::BinaryName> labels;
-  for (const auto& name : binindex_index) labels.push_back({name[0], name[1]});
+  vf::ColumnLabels labels;
+  for (const auto& name : binindex_index) labels.names.push_back({name[0], name[1]});
   check_operation<vf::DecodedValues>(
-      "decode_bin", vf::costs::decode_bin(sample_rows, labels.size(), binindptr.size(), digits)
+      "decode_bin", vf::costs::decode_bin(sample_rows, labels.names.size(), binindptr.size(), digits)
                         .tightness,
       [&] {
         return vf::decode_bin(samples, labels, binindex_index, binindptr, variable_A,
