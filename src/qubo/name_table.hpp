@@ -41,7 +41,7 @@ class NameTable {
   /// name it; looking up an index beyond the table, or one whose entry
   /// holds fewer than two numbers, fails as at() does on that entry (the
   /// index-out-of-range failure).
-  NameTable(const Table& table);  // NOLINT: every export over a table of lists reads it so
+  explicit NameTable(const Table& table);
 
   std::size_t size() const { return names_.size(); }
   bool is_plain() const { return plain_; }
