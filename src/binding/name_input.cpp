@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binding/buffer_input.hpp"
+#include "binding/collector.hpp"
 #include "binding/convert.hpp"
 #include "binding/sequence_input.hpp"
 #include "core/memory_budget.hpp"
@@ -38,7 +39,8 @@ std::uint8_t read_entry(PyObject* entry, BinaryName& name) {
     const bool is_list = PyList_CheckExact(entry);
     auto size = [&] { return is_list ? PyList_GET_SIZE(entry) : PyTuple_GET_SIZE(entry); };
     for (Py_ssize_t i = 0; i < size(); ++i, ++count) {
-      OwnedRef item = OwnedRef::borrow(is_list ? PyList_GET_ITEM(entry, i) : PyTuple_GET_ITEM(entry, i));
+      OwnedRef item =
+          OwnedRef::borrow(is_list ? PyList_GET_ITEM(entry, i) : PyTuple_GET_ITEM(entry, i));
       const std::uint64_t value = to_index(item.get());
       if (count < 2) numbers[count] = value;
     }
@@ -53,7 +55,7 @@ std::uint8_t read_entry(PyObject* entry, BinaryName& name) {
 
 NameTable read_sequence(PyObject* object, const char* table_name) {
   enum class Kind { kUnknown, kPlain, kPairs } kind = Kind::kUnknown;
-  std::vector<NameTable::ShortEntry> short_entries;
+  Collector<NameTable::ShortEntry> short_entries;
   std::size_t b = 0;
   std::vector<BinaryName> names = to_vector<BinaryName>(object, [&](PyObject* item) {
     const bool plain = is_plain_item(item);
@@ -74,7 +76,7 @@ NameTable read_sequence(PyObject* object, const char* table_name) {
     return name;
   });
   if (kind == Kind::kPlain) return NameTable::plain(std::move(names), table_name);
-  return NameTable::pairs(std::move(names), short_entries, table_name);
+  return NameTable::pairs(std::move(names), short_entries.items(), table_name);
 }
 
 }  // namespace
@@ -88,11 +90,13 @@ NameTable to_name_table(PyObject* object, const char* table_name) {
       return NameTable::plain(std::move(names), table_name);
     }
     if (auto read = read_index_buffer_pairs(object)) {
-      std::vector<NameTable::ShortEntry> short_entries;
-      if (read->columns < 2)
+      Collector<NameTable::ShortEntry> short_entries;
+      if (read->columns < 2) {
+        short_entries.reserve(read->pairs.size());
         for (std::size_t b = 0; b < read->pairs.size(); ++b)
           short_entries.push_back({b, static_cast<std::uint8_t>(read->columns)});
-      return NameTable::pairs(std::move(read->pairs), short_entries, table_name);
+      }
+      return NameTable::pairs(std::move(read->pairs), short_entries.items(), table_name);
     }
   }
   return read_sequence(object, table_name);
