@@ -162,6 +162,7 @@ LABEL_KINDS = {
     "pairs array of int8, Fortran order": (
         np.asfortranarray(np.array([PAIRS[j] for j in ORDER], np.int8)), PAIRS),
     "list of lists": ([PAIRS[j] for j in ORDER], PAIRS),
+    "numpy rows": (list(np.array([PAIRS[j] for j in ORDER])), PAIRS),
 }
 
 
@@ -190,6 +191,10 @@ LABEL_ERRORS = {
                                      f"labels[3] = {np.int64(-3)!r} names no binary index"),
     "an array of three columns": (np.zeros((6, 3), np.int64), PAIRS,
                                   "labels[0] = array([0, 0, 0]) names no binary index"),
+    "a negative number in an array of pairs": (
+        np.array([PAIRS[j] for j in ORDER[:4]] + [[1, -1]] + [PAIRS[ORDER[5]]]), PAIRS,
+        "labels[4] = array([ 1, -1]) names no binary index"),
+    "a str label": (["ab"] * 6, PAIRS, "labels[0] = 'ab' names no binary index"),
     "a plain label naming nothing": (
         [PLAIN[j] for j in ORDER[:5]] + [99], PLAIN, "labels[5] = 99 names no binary index"),
     "a repeated plain label": (

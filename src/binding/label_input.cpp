@@ -41,7 +41,10 @@ std::optional<BinaryName> label_name(PyObject* label) {
     if (!first || !second) return std::nullopt;
     return BinaryName{*first, *second};
   }
-  if (!PyTuple_Check(label) && !PyList_Check(label)) return std::nullopt;
+  // Any other sequence of two (a numpy row, say) is a pair too; text is not.
+  if (!PySequence_Check(label) || PyUnicode_Check(label) || PyBytes_Check(label) ||
+      PyByteArray_Check(label))
+    return std::nullopt;
   OwnedRef pair = require(PySequence_Tuple(label));  // a list may change under __index__
   if (PyTuple_GET_SIZE(pair.get()) != 2) return std::nullopt;
   const auto first = name_part(PyTuple_GET_ITEM(pair.get(), 0));

@@ -12,8 +12,8 @@ namespace vf::py {
 /// whose first item is an integer (an int or an object with __index__ that
 /// is no sequence), holds plain labels: each must be a non-negative integer
 /// that fits 64 bits. A two-dimensional numpy array of two columns, or any
-/// other iterable, holds pairs: each label must be a tuple or list of two
-/// such integers. Any other label raises ValueError("labels[<j>] = <repr>
+/// other iterable, holds pairs: each label must be a sequence of two such
+/// integers (a tuple, a list, a numpy row; not a str or bytes). Any other label raises ValueError("labels[<j>] = <repr>
 /// names no binary index"); a str is refused with TypeError. The budget is
 /// asked before the labels are reserved and whenever they grow.
 ///
