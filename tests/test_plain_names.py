@@ -110,8 +110,8 @@ TABLE_ERRORS = {
         "binindex_index has no name for binary index 0: binindex_index[0] holds 0 numbers, "
         "not two"),
     "a pair in plain names": (
-        [0, 1, [2, 3], 4], ValueError,
-        "binindex_index[2] = [2, 3] is not a plain name like binindex_index[0]"),
+        [0, 1, [2, 3], 4], TypeError,
+        "argument 'binindex_index': 'list' object cannot be interpreted as an integer"),
     "a plain name among pairs": (
         [[0, 1], [0, 2], 7, [0, 3]], ValueError,
         "binindex_index[2] = 7 is not a pair like binindex_index[0]"),

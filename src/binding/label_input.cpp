@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "binding/buffer_input.hpp"
-#include "binding/collector.hpp"
+#include "binding/budgeted_growth.hpp"
 #include "binding/convert.hpp"
 #include "core/memory_budget.hpp"
 
@@ -98,30 +98,21 @@ ColumnLabels to_labels(PyObject* object) {
     }
   }
   OwnedRef iterator = require(PyObject_GetIter(object));
-  Collector<BinaryName> names;
-  // A list's or tuple's length is known; any other is only a hint, and a
-  // lying __len__ must not reserve gigabytes.
-  if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
-    names.reserve(static_cast<std::size_t>(PySequence_Fast_GET_SIZE(object)));
-  } else {
-    const Py_ssize_t hint = PyObject_LengthHint(object, 0);
-    if (hint < 0) throw PythonErrorSet{};
-    names.reserve(std::min<std::size_t>(static_cast<std::size_t>(hint), std::size_t{1} << 20));
-  }
+  std::vector<BinaryName>& names = labels.names;
+  reserve_for(names, object);
   bool first = true;
   while (OwnedRef label = OwnedRef::steal(PyIter_Next(iterator.get()))) {
     if (first) labels.plain = is_plain_label(label.get());
     first = false;
     const auto name = labels.plain ? plain_label_name(label.get()) : label_name(label.get());
     if (!name) {
-      PyErr_Format(PyExc_ValueError, "labels[%zu] = %R names no binary index",
-                   names.items().size(), label.get());
+      PyErr_Format(PyExc_ValueError, "labels[%zu] = %R names no binary index", names.size(),
+                   label.get());
       throw PythonErrorSet{};
     }
-    names.push_back(*name);
+    push_within_budget(names, *name);
   }
   if (PyErr_Occurred()) throw PythonErrorSet{};
-  labels.names = std::move(names.items());
   return labels;
 }
 

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "binding/buffer_input.hpp"
-#include "binding/collector.hpp"
+#include "binding/budgeted_growth.hpp"
 #include "binding/convert.hpp"
-#include "binding/sequence_input.hpp"
 #include "core/memory_budget.hpp"
 
 namespace vf::py {
@@ -22,10 +21,10 @@ bool is_plain_item(PyObject* item) {
   return !PySequence_Check(item) && PyIndex_Check(item);
 }
 
-[[noreturn]] void raise_mixed(const char* table_name, std::size_t b, PyObject* item,
-                              bool table_plain) {
-  PyErr_Format(PyExc_ValueError, "%s[%zu] = %R is not %s like %s[0]", table_name, b, item,
-               table_plain ? "a plain name" : "a pair", table_name);
+/// A plain name among pairs.
+[[noreturn]] void raise_mixed(const char* table_name, std::size_t b, PyObject* item) {
+  PyErr_Format(PyExc_ValueError, "%s[%zu] = %R is not a pair like %s[0]", table_name, b, item,
+               table_name);
   throw PythonErrorSet{};
 }
 
@@ -53,50 +52,63 @@ std::uint8_t read_entry(PyObject* entry, BinaryName& name) {
   return static_cast<std::uint8_t>(std::min<std::size_t>(count, 2));
 }
 
-NameTable read_sequence(PyObject* object, const char* table_name) {
-  enum class Kind { kUnknown, kPlain, kPairs } kind = Kind::kUnknown;
-  Collector<NameTable::ShortEntry> short_entries;
-  std::size_t b = 0;
-  std::vector<BinaryName> names = to_vector<BinaryName>(object, [&](PyObject* item) {
-    const bool plain = is_plain_item(item);
-    if (kind == Kind::kUnknown) kind = plain ? Kind::kPlain : Kind::kPairs;
-    if (plain != (kind == Kind::kPlain)) {
-      // An item that is neither an integer nor a sequence is the item's own
-      // TypeError, as in any other index table.
-      if (!plain && !PySequence_Check(item)) to_index(item);
-      raise_mixed(table_name, b, item, kind == Kind::kPlain);
-    }
+NameTable plain_table(const std::vector<std::uint64_t>& numbers, const char* table_name) {
+  require_memory(kReadingArguments, vector_bytes<BinaryName>(numbers.size()));
+  std::vector<BinaryName> names(numbers.size());
+  for (std::size_t b = 0; b < names.size(); ++b) names[b] = {numbers[b], 0};
+  return NameTable::plain(std::move(names), table_name);
+}
+
+/// A table of pairs from its iterator, the first entry already taken.
+NameTable read_pairs(PyObject* table, OwnedRef iterator, OwnedRef first,
+                     const char* table_name) {
+  std::vector<BinaryName> names;
+  std::vector<NameTable::ShortEntry> short_entries;
+  reserve_for(names, table);
+  for (OwnedRef item = std::move(first); item;
+       item = OwnedRef::steal(PyIter_Next(iterator.get()))) {
+    const std::size_t b = names.size();
+    if (is_plain_item(item.get())) raise_mixed(table_name, b, item.get());
     BinaryName name{0, 0};
-    if (plain) {
-      name.first = to_index(item);
-    } else if (const std::uint8_t numbers = read_entry(item, name); numbers < 2) {
-      short_entries.push_back({b, numbers});
-    }
-    ++b;
-    return name;
-  });
-  if (kind == Kind::kPlain) return NameTable::plain(std::move(names), table_name);
-  return NameTable::pairs(std::move(names), short_entries.items(), table_name);
+    if (const std::uint8_t numbers = read_entry(item.get(), name); numbers < 2)
+      push_within_budget(short_entries, {b, numbers});
+    push_within_budget(names, name);
+  }
+  if (PyErr_Occurred()) throw PythonErrorSet{};
+  return NameTable::pairs(std::move(names), short_entries, table_name);
+}
+
+/// A sequence: plain names when its first item is an integer, else pairs.
+NameTable read_sequence(PyObject* table, const char* table_name) {
+  if (PyUnicode_Check(table)) raise(PyExc_TypeError, "a str cannot be converted into a vector");
+  if (!PySequence_Check(table)) raise_type_mismatch(table, "Sequence");
+  OwnedRef iterator = require(PyObject_GetIter(table));
+  OwnedRef first = OwnedRef::steal(PyIter_Next(iterator.get()));
+  if (!first) {
+    if (PyErr_Occurred()) throw PythonErrorSet{};
+    return NameTable::pairs({}, {}, table_name);
+  }
+  if (!is_plain_item(first.get()))
+    return read_pairs(table, std::move(iterator), std::move(first), table_name);
+  // Plain names are an index list, read again from the start.
+  iterator.reset();
+  first.reset();
+  return plain_table(to_index_list(table), table_name);
 }
 
 }  // namespace
 
 NameTable to_name_table(PyObject* object, const char* table_name) {
   if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) {
-    if (auto numbers = read_index_buffer(object)) {
-      require_memory(kReadingArguments, vector_bytes<BinaryName>(numbers->size()));
-      std::vector<BinaryName> names(numbers->size());
-      for (std::size_t b = 0; b < names.size(); ++b) names[b] = {(*numbers)[b], 0};
-      return NameTable::plain(std::move(names), table_name);
-    }
+    if (auto numbers = read_index_buffer(object)) return plain_table(*numbers, table_name);
     if (auto read = read_index_buffer_pairs(object)) {
-      Collector<NameTable::ShortEntry> short_entries;
+      std::vector<NameTable::ShortEntry> short_entries;
       if (read->columns < 2) {
-        short_entries.reserve(read->pairs.size());
+        reserve_within_budget(short_entries, read->pairs.size());
         for (std::size_t b = 0; b < read->pairs.size(); ++b)
           short_entries.push_back({b, static_cast<std::uint8_t>(read->columns)});
       }
-      return NameTable::pairs(std::move(read->pairs), short_entries.items(), table_name);
+      return NameTable::pairs(std::move(read->pairs), short_entries, table_name);
     }
   }
   return read_sequence(object, table_name);
