@@ -10,10 +10,17 @@ the model that to_bqm gives, the two taking turns in every round. For
 information: the names as a list and as pairs (tuples back), quad_tocoo,
 and the handoff to_bqm against from_numpy_vectors called by hand.
 
-Run: PYTHONPATH=<build dir> python benchmarks/bench_names.py [n]
+With --before <build dir of another revision>, also the export with pairs
+(which both revisions read) in fresh interpreters of each build taking
+turns: the after/before ratio of their medians.
+
+Run: PYTHONPATH=<build dir> python benchmarks/bench_names.py [n] [--before <dir>]
 """
 
+import os
 import random
+import statistics
+import subprocess
 import sys
 
 import dimod
@@ -21,7 +28,8 @@ import numpy as np
 
 from common import alternating_medians, report
 from veltranefunc import Lin, pow_cond_bin
-from veltranefunc_arrays import add_quad_list, quad_fromcoo, quad_tocoo, quad_tovectors, to_bqm
+import veltranefunc_arrays as va
+from veltranefunc_arrays import add_quad_list, quad_fromcoo, quad_tocoo, quad_tovectors
 
 K = 4
 ROUNDS = 15
@@ -48,13 +56,46 @@ def by_hand(qubo, names, offset):
         linear, (rows, cols, coefs), offset, "BINARY", variable_order=variables)
 
 
+CHILD = """
+import random, sys
+sys.path[:0] = [{build!r}, {here!r}]
+from bench_names import colouring, K
+from common import median_time
+qubo, _ = colouring({n}, random.Random(1))
+pairs = [[v, k] for v in range({n}) for k in range(K)]
+from veltranefunc_arrays import quad_tovectors
+print(median_time(lambda: quad_tovectors(qubo, pairs), repeat=9))
+"""
+
+
+def compare_builds(before, n, rounds=4):
+    """Median seconds of the export with pairs in fresh interpreters of the
+    build in use and of `before`, alternating."""
+    after = os.path.dirname(os.path.abspath(va.__file__))
+    here = os.path.dirname(os.path.abspath(__file__))
+    runs = {"before": [], "after": []}
+    for _ in range(rounds):
+        for side, build in (("before", before), ("after", after)):
+            child = subprocess.run(
+                [sys.executable, "-c", CHILD.format(build=build, here=here, n=n)],
+                capture_output=True, text=True, check=True, env=dict(os.environ, PYTHONPATH=""))
+            runs[side].append(float(child.stdout))
+    return {side: statistics.median(r) for side, r in runs.items()}
+
+
 def main():
-    n = int(sys.argv[1]) if len(sys.argv) > 1 else 16_000
+    args = sys.argv[1:]
+    before = None
+    if "--before" in args:
+        at = args.index("--before")
+        before = args[at + 1]
+        del args[at:at + 2]
+    n = int(args[0]) if args else 16_000
     qubo, constant = colouring(n, random.Random(1))
     plain = np.arange(n * K)
     plain_list = list(range(n * K))
     pairs = [[v, k] for v in range(n) for k in range(K)]
-    bqm = to_bqm(qubo, plain, constant)
+    bqm = va.to_bqm(qubo, plain, constant)
     entries = sum(len(row) for row in qubo.coef_list_list)
     print(f"colouring, K = {K}, n = {n}: {len(qubo.index_list)} rows, {entries} entries, "
           f"{bqm.num_interactions} interactions; median of {ROUNDS} interleaved rounds")
@@ -73,12 +114,19 @@ def main():
         "quad_tovectors, pairs (list of lists)": lambda: quad_tovectors(qubo, pairs),
         "quad_tocoo, plain names (numpy)": lambda: quad_tocoo(qubo, plain),
         "dimod's to_numpy_vectors": bqm.to_numpy_vectors,
-        "to_bqm, plain names": lambda: to_bqm(qubo, plain, constant),
+        "to_bqm, plain names": lambda: va.to_bqm(qubo, plain, constant),
         "from_numpy_vectors by hand": lambda: by_hand(qubo, plain, constant),
     }, 5)
     print("for information:")
     for name, seconds in rest.items():
         print(f"  {name:<44} {seconds * 1e3:8.2f} ms")
+
+    if before is not None:
+        sides = compare_builds(before, n)
+        print("quad_tovectors with pairs, fresh interpreters of each build taking turns:")
+        for side, seconds in sides.items():
+            print(f"  {side:<44} {seconds * 1e3:8.2f} ms")
+        print(f"  after / before {sides['after'] / sides['before']:.2f}")
 
 
 if __name__ == "__main__":
