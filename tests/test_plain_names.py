@@ -125,14 +125,6 @@ TABLE_ERRORS = {
         np.array([[0, 0, 0], [0, 1, -1], [0, 2, 0], [0, 3, 0]]), OverflowError,
         "can't convert negative int to unsigned"),
     "a float array": (np.arange(4.0), TypeError, None),
-    "a three-dimensional array": (
-        np.zeros((4, 2, 1), np.int64), ValueError,
-        "binindex_index must be one-dimensional (plain names) or two-dimensional (pairs), "
-        "not 3-dimensional"),
-    "a zero-dimensional array": (
-        np.array(3), ValueError,
-        "binindex_index must be one-dimensional (plain names) or two-dimensional (pairs), "
-        "not 0-dimensional"),
     "a str": ("abcd", TypeError, "argument 'binindex_index': a str cannot be converted into a "
                                  "vector"),
 }

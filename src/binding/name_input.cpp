@@ -96,30 +96,10 @@ NameTable read_sequence(PyObject* table, const char* table_name) {
   return plain_table(to_index_list(table), table_name);
 }
 
-/// A buffer of other than one or two dimensions names nothing: its items
-/// would be read as tables of their own.
-void check_dimensions(PyObject* object, const char* table_name) {
-  if (!PyObject_CheckBuffer(object)) return;
-  Py_buffer view;
-  if (PyObject_GetBuffer(object, &view, PyBUF_STRIDES) != 0) {
-    PyErr_Clear();  // read as a sequence, if it is one
-    return;
-  }
-  const int dimensions = view.ndim;
-  PyBuffer_Release(&view);
-  if (dimensions == 1 || dimensions == 2) return;
-  PyErr_Format(PyExc_ValueError,
-               "%s must be one-dimensional (plain names) or two-dimensional (pairs), not "
-               "%d-dimensional",
-               table_name, dimensions);
-  throw PythonErrorSet{};
-}
-
 }  // namespace
 
 NameTable to_name_table(PyObject* object, const char* table_name) {
   if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) {
-    check_dimensions(object, table_name);
     if (auto numbers = read_index_buffer(object)) return plain_table(*numbers, table_name);
     if (auto read = read_index_buffer_pairs(object)) {
       std::vector<NameTable::ShortEntry> short_entries;

@@ -17,8 +17,7 @@ namespace vf::py {
 ///   binary index b is named by the first two numbers of item b, every
 ///   number of which must be an integer; an item of fewer than two numbers
 ///   names nothing.
-/// A buffer of other dimensions raises ValueError. An empty sequence is a
-/// table of pairs. A str is refused with TypeError,
+/// An empty sequence is a table of pairs. A str is refused with TypeError,
 /// as is a table whose items are neither integers nor sequences; a table of
 /// both kinds raises ValueError naming the first item of the other kind.
 /// The budget is asked before the table grows.
