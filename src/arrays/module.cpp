@@ -22,6 +22,7 @@ PyMethodDef* const kFunctions[] = {
     &decode_bin_def,
     &add_lin_list_def,
     &add_quad_list_def,
+    &to_bqm_def,
 };
 
 ProcessModule module("veltranefunc_arrays",

@@ -1,10 +1,14 @@
 // Entry point of the array export.
 
+#include <utility>
+
 #include "arrays/coo_arrays.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "binding/arguments.hpp"
 #include "binding/function_def.hpp"
+#include "binding/invalid_input.hpp"
+#include "binding/name_input.hpp"
 #include "binding/results.hpp"
 #include "qubo/tocoo.hpp"
 
@@ -16,9 +20,11 @@ PyObject* quad_tocoo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     static constexpr Signature<2> kSignature{"quad_tocoo()", {"qubo", "binindex_index"}};
     const Arguments bound(kSignature, args, nargs, kwnames);
     const auto qubo = bound.object<ImportedQuad>(0);
-    const auto binindex_index = bound.index_table(1);
-    return coo_arrays(
-        vf::quad_tocoo(qubo.value(), binindex_index, {"quad_tocoo", coo_arrays_bytes}));
+    const auto names = bound.as(1, read_binindex_index);
+    // A binary index without a name is the caller's mistake: ValueError.
+    auto entries = value_error_on_invalid_input(
+        [&] { return vf::quad_tocoo(qubo.value(), names, {"quad_tocoo", coo_arrays_bytes}); });
+    return coo_arrays(std::move(entries), names.is_plain());
   });
 }
 

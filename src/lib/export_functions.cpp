@@ -17,8 +17,8 @@ PyObject* quad_todict(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     const Arguments bound(kSignature, args, nargs, kwnames);
     const auto qubo = bound.object<QuadObject>(0);
     const auto binindex_index = bound.index_table(1);
-    return pair_dict(
-        vf::gather_named_entries(qubo.value(), binindex_index, {"quad_todict", pair_dict_bytes}));
+    return pair_dict(vf::gather_named_entries(qubo.value(), NameTable(binindex_index),
+                                              {"quad_todict", pair_dict_bytes}));
   });
 }
 

@@ -18,8 +18,6 @@
 namespace vf {
 namespace {
 
-using Table = std::vector<std::vector<std::uint64_t>>;
-
 // Entries per unit of pool work; below this much in total the rows are
 // gathered on the calling thread.
 constexpr std::size_t kEntriesPerTask = std::size_t{1} << 14;
@@ -33,18 +31,15 @@ void mark(std::uint8_t* flags, std::uint32_t rank) noexcept {
 
 class Gatherer {
  public:
-  Gatherer(const Quad& qubo, const Table& binindex_index, const NameRanking& ranking,
+  Gatherer(const Quad& qubo, const NameTable& names, const NameRanking& ranking,
            std::uint8_t* used)
-      : qubo_(qubo), binindex_index_(binindex_index), rank_of_(ranking.rank_of), used_(used) {}
+      : qubo_(qubo), names_(names), rank_of_(ranking.rank_of), used_(used) {}
 
   /// The rank of binary index b's name, or the failure of looking it up.
   std::uint32_t rank(std::uint64_t b) const {
     if (b < rank_of_.size() && rank_of_[b] != kUnnamed) [[likely]]
       return rank_of_[b];
-    const auto& entry = at(binindex_index_, b);
-    at(entry, 0);
-    at(entry, 1);
-    fail_absent_value();  // every entry with two numbers has a rank
+    names_.fail_unnamed(b);  // every name has a rank
   }
 
   /// The rank of row i's name when it has columns (and so is looked up),
@@ -160,7 +155,7 @@ class Gatherer {
 
  private:
   const Quad& qubo_;
-  const Table& binindex_index_;
+  const NameTable& names_;
   const std::vector<std::uint32_t>& rank_of_;
   std::uint8_t* used_;
 };
@@ -346,19 +341,19 @@ std::size_t sum_unordered_runs(const Layout& layout, NamedEntries& out) {
 
 }  // namespace
 
-NamedEntries gather_named_entries(const Quad& qubo, const Table& binindex_index,
+NamedEntries gather_named_entries(const Quad& qubo, const NameTable& names,
                                   ExportCheck check, std::vector<std::uint8_t>* used_names,
                                   std::vector<float>* diagonal) {
   Layout layout(qubo);
-  const ExportShape shape = export_shape(qubo, binindex_index.size());
+  const ExportShape shape = export_shape(qubo, names.size());
   const std::size_t total = shape.entries;
   require_memory(check.operation, export_entries_need(shape),
                  check.objects ? check.objects(shape) : Bytes{});
 
-  NameRanking ranking = rank_names(binindex_index);
+  NameRanking ranking = rank_names(names);
   std::vector<std::uint8_t> used;
   if (used_names != nullptr) used.assign(ranking.names.size(), 0);
-  const Gatherer gatherer(qubo, binindex_index, ranking, used_names ? used.data() : nullptr);
+  const Gatherer gatherer(qubo, names, ranking, used_names ? used.data() : nullptr);
 
   NamedEntries out;
   std::optional<std::size_t> split;

@@ -7,10 +7,10 @@
 namespace vf {
 
 NamedVectors quad_tovectors(const Quad& qubo,
-                            const std::vector<std::vector<std::uint64_t>>& binindex_index,
+                            const NameTable& names,
                             ExportCheck check) {
   NamedVectors out;
-  NamedEntries entries = quad_tocoo(qubo, binindex_index, check, &out.linear);
+  NamedEntries entries = quad_tocoo(qubo, names, check, &out.linear);
   out.names = std::move(entries.names);
   out.keys = std::move(entries.keys);
   out.values = std::move(entries.values);
