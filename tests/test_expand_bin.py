@@ -4,6 +4,7 @@ row's constant."""
 
 import itertools
 import math
+import os
 import re
 from fractions import Fraction
 
@@ -14,7 +15,7 @@ from hypothesis import strategies as st
 
 import veltranefunc as vf
 import veltranefunc_arrays as va
-from constraint_cases import csr, energy, form_bits
+from constraint_cases import csr, energy, form_bits, run_limited
 from helpers import assert_no_leak, bits
 
 
@@ -154,3 +155,19 @@ def test_no_leak():
     assert_no_leak(lambda: va.expand_bin(*args), *args)
     bad = ([0, 1], [5], [1.0], *layout)
     assert_no_leak(lambda: va.expand_bin(*bad), *bad)
+
+
+@pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+                    reason="the sanitizers reserve terabytes of address space")
+def test_rows_that_do_not_fit_raise_memory_error():
+    # 1000 rows over the same 1000 variables of 1000 digits each: a billion
+    # digits, 12 GB
+    setup = """
+        n = 1000
+        indptr = np.arange(0, n * n + 1, n)
+        indices = np.tile(np.arange(n), n)
+        coefs = np.ones(n * n, np.float32)
+        layout = (np.arange(n) * n, np.ones((n, n), np.float32), np.zeros((n, 1), np.float32))
+    """
+    outcome = run_limited(setup, "va.expand_bin(indptr, indices, coefs, *layout)", 256 << 20)
+    assert outcome.startswith("MemoryError: expand_bin: the result needs "), outcome

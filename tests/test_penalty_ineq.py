@@ -5,6 +5,7 @@ equalities; checked by enumerating every assignment."""
 import array
 import itertools
 import math
+import os
 import re
 from fractions import Fraction
 
@@ -14,7 +15,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import veltranefunc_arrays as va
-from constraint_cases import csr, energy, form_bits
+from constraint_cases import csr, energy, form_bits, run_limited
 from helpers import assert_no_leak
 
 INF = math.inf
@@ -244,3 +245,16 @@ def test_no_leak():
     assert_no_leak(lambda: va.penalty_ineq(*args), *args)
     bad = ([0, 3], [0, 1, 2], [3, -2, 5], [9], [INF], [1.0], 10)
     assert_no_leak(lambda: va.penalty_ineq(*bad), *bad)
+
+
+@pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+                    reason="the sanitizers reserve terabytes of address space")
+def test_a_form_that_does_not_fit_raises_memory_error():
+    # one row of 40 000 variables and its slack: about 10 GB of form
+    setup = """
+        n = 40_000
+        coefs = np.ones(n, np.int64)
+    """
+    call = "va.penalty_ineq([0, n], np.arange(n), coefs, [-np.inf], [n // 2], [1.0], n)"
+    outcome = run_limited(setup, call, 256 << 20)
+    assert outcome.startswith("MemoryError: penalty_ineq: the result needs "), outcome

@@ -89,6 +89,17 @@ SquarePlan plan_square(const EqualityRows& rows, std::span<const std::size_t> co
   return plan;
 }
 
+/// Appends a row of `variable` to the form being built, its coefficients
+/// written by fill(out) into room for one per column: the one step that
+/// knows the form's storage.
+template <class Fill>
+void append_row(Quad& form, std::uint64_t variable, std::span<const std::uint64_t> columns,
+                Fill&& fill) {
+  form.index_list.push_back(variable);
+  form.index_list_list.emplace_back(columns.begin(), columns.end());
+  fill(form.coef_list_list.emplace_back(columns.size()).data());
+}
+
 /// Builds rows of the form one at a time. Each builder has scratch of its
 /// own, so builders on different threads share nothing but the plan.
 class RowBuilder {
@@ -96,19 +107,19 @@ class RowBuilder {
   RowBuilder(const EqualityRows& rows, const SquarePlan& plan)
       : rows_(rows), plan_(plan) {}
 
-  /// Row r of the form, into columns() and coefs().
-  void build(std::size_t r) {
+  /// Appends row r of the form to `form`.
+  void build(std::size_t r, Quad& form) {
     const std::size_t first = plan_.start[r], last = plan_.start[r + 1];
     if (last - first == 1) {
-      copy_square_row(plan_.operands[first]);
+      copy_square_row(plan_.operands[first], form);
     } else {
       for (std::size_t k = first; k < last; ++k) add_square_row(plan_.operands[k]);
       take_sum(r);
+      append_row(form, plan_.variables[r], columns_, [&](float* out) {
+        std::copy(coefs_.begin(), coefs_.end(), out);
+      });
     }
   }
-
-  std::span<const std::uint64_t> columns() const { return columns_; }
-  std::span<const float> coefs() const { return coefs_; }
 
  private:
   enum State : std::uint8_t { kUntouched, kHeld, kCancelled };
@@ -124,19 +135,18 @@ class RowBuilder {
 
   /// Row p of pow_cond_bin(constraint, -b), scaled by the weight: the one
   /// operand of the form's row, so the sum is this row as it stands.
-  void copy_square_row(const Operand& o) {
+  void copy_square_row(const Operand& o, Quad& form) const {
     const std::size_t end = rows_.structure.end(o.constraint);
     const std::size_t n = end - o.position;
-    const std::uint64_t* index = rows_.structure.indices.data();
-    const float* a = rows_.coefs.data();
+    const float* a = rows_.coefs.data() + o.position;
     const auto [w, d] = factors(o.constraint);
-    columns_.assign(index + o.position, index + end);
-    coefs_.resize(n);
-    float* out = coefs_.data();
-    const float a_p = a[o.position];
+    const float a_p = a[0];
     const float twice = a_p + a_p;
-    out[0] = (a_p * (a_p + d)) * w;
-    for (std::size_t j = 1; j < n; ++j) out[j] = (twice * a[o.position + j]) * w;
+    append_row(form, rows_.structure.indices[o.position],
+               rows_.structure.indices.subspan(o.position, n), [&](float* out) {
+                 out[0] = (a_p * (a_p + d)) * w;
+                 for (std::size_t j = 1; j < n; ++j) out[j] = (twice * a[j]) * w;
+               });
   }
 
   void add_term(std::size_t rank, float term) {
@@ -211,15 +221,6 @@ Bytes builder_bytes(std::uint64_t variables) {
                                   sizeof(float));
 }
 
-/// Appends a row to the form being built: the one step that knows the
-/// form's storage.
-void append_row(Quad& form, std::uint64_t variable, std::span<const std::uint64_t> columns,
-                std::span<const float> coefs) {
-  form.index_list.push_back(variable);
-  form.index_list_list.emplace_back(columns.begin(), columns.end());
-  form.coef_list_list.emplace_back(coefs.begin(), coefs.end());
-}
-
 /// Row blocks above this many terms are built on the pool.
 constexpr std::uint64_t kParallelWork = std::uint64_t{1} << 20;
 constexpr std::size_t kBlocks = 64;
@@ -232,10 +233,7 @@ Quad build_form(const EqualityRows& rows, const SquarePlan& plan) {
   form.coef_list_list.reserve(m);
   if (plan.work < kParallelWork || m < 2) {
     RowBuilder builder(rows, plan);
-    for (std::size_t r = 0; r < m; ++r) {
-      builder.build(r);
-      append_row(form, plan.variables[r], builder.columns(), builder.coefs());
-    }
+    for (std::size_t r = 0; r < m; ++r) builder.build(r, form);
     return form;
   }
   // Blocks of rows of about equal work, each built into a form of its own
@@ -256,10 +254,7 @@ Quad build_form(const EqualityRows& rows, const SquarePlan& plan) {
   parallel_for_ranges(blocks.size(), 1, [&](std::size_t begin, std::size_t end) {
     RowBuilder builder(rows, plan);
     for (std::size_t b = begin; b < end; ++b)
-      for (std::size_t r = cut[b]; r < cut[b + 1]; ++r) {
-        builder.build(r);
-        append_row(blocks[b], plan.variables[r], builder.columns(), builder.coefs());
-      }
+      for (std::size_t r = cut[b]; r < cut[b + 1]; ++r) builder.build(r, blocks[b]);
   });
   for (Quad& block : blocks)
     for (std::size_t k = 0; k < block.index_list.size(); ++k) {
@@ -288,17 +283,17 @@ void check_equality_rows(const EqualityRows& rows) {
   check_row_structure(rows.structure, rows.coefs.size(), per_row);
 }
 
-Penalty penalty_eq(const EqualityRows& rows) {
+Penalty penalty_eq(const EqualityRows& rows, const char* operation) {
   check_equality_rows(rows);
   const std::vector<std::size_t> counting = counting_rows(rows);
   const std::uint64_t entries = rows.structure.indices.size();
-  require_memory("penalty_eq", plan_bytes(entries, counting.size()));
+  require_memory(operation, plan_bytes(entries, counting.size()));
   const SquarePlan plan = plan_square(rows, counting);
   const std::uint64_t m = plan.variables.size();
   // The form, the plan, and one builder per thread at most.
   const std::uint64_t builders =
       plan.work < kParallelWork ? 1 : std::max(1u, std::thread::hardware_concurrency());
-  require_memory("penalty_eq", costs::quad_bytes(m, plan.entry_bound) +
+  require_memory(operation, costs::quad_bytes(m, plan.entry_bound) +
                                    plan_bytes(entries, counting.size()) +
                                    builder_bytes(m) * builders);
   Penalty out;

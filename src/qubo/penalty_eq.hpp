@@ -39,9 +39,10 @@ struct Penalty {
 /// heads a row of the form, even when all its entries cancelled.
 ///
 /// Fails with InvalidInput (check_row_structure) when the rows are out of
-/// form; then with MemoryShortfall before the form is allocated when it
-/// does not fit (a bound: each row counted with every column it can reach).
-Penalty penalty_eq(const EqualityRows& rows);
+/// form; then with MemoryShortfall naming `operation` before the form is
+/// allocated when it does not fit (a bound: each row counted with every
+/// column it can reach).
+Penalty penalty_eq(const EqualityRows& rows, const char* operation = "penalty_eq");
 
 /// The checks of penalty_eq alone.
 void check_equality_rows(const EqualityRows& rows);

@@ -216,7 +216,8 @@ SlackPenalty penalty_ineq(const InequalityRows& rows) {
     next += weights.size();
   }
   out.penalty =
-      penalty_eq({{formed.indptr, formed.indices}, formed.coefs, formed.rhs, formed.weights});
+      penalty_eq({{formed.indptr, formed.indices}, formed.coefs, formed.rhs, formed.weights},
+                 "penalty_ineq");
   return out;
 }
 
