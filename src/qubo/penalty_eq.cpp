@@ -113,7 +113,7 @@ class RowBuilder {
     if (last - first == 1) {
       copy_square_row(plan_.operands[first], form);
     } else {
-      for (std::size_t k = first; k < last; ++k) add_square_row(plan_.operands[k]);
+      for (std::size_t k = first; k < last; ++k) add_square_row(plan_.operands[k], k == first);
       take_sum(r);
       append_row(form, plan_.variables[r], columns_, [&](float* out) {
         std::copy(coefs_.begin(), coefs_.end(), out);
@@ -150,24 +150,21 @@ class RowBuilder {
   }
 
   void add_term(std::size_t rank, float term) {
-    switch (state_[rank]) {
-      case kUntouched:
-        touched_.push_back(rank);
-        [[fallthrough]];
-      case kCancelled:
-        value_[rank] = term;
-        state_[rank] = kHeld;
-        break;
-      case kHeld: {
-        const float sum = value_[rank] + term;
-        value_[rank] = sum;
-        if (sum == 0.0f) state_[rank] = kCancelled;
-        break;
-      }
+    State& state = state_[rank];
+    if (state == kHeld) [[likely]] {
+      const float sum = value_[rank] + term;
+      value_[rank] = sum;
+      state = sum == 0.0f ? kCancelled : kHeld;
+      return;
     }
+    if (state == kUntouched) touched_.push_back(rank);
+    value_[rank] = term;
+    state = kHeld;
   }
 
-  void add_square_row(const Operand& o) {
+  /// Adds row p of pow_cond_bin(constraint, -b), scaled by the weight, to
+  /// the sums. The row's first operand meets no sum: its terms stand.
+  void add_square_row(const Operand& o, bool first) {
     if (value_.empty()) {
       value_.resize(plan_.variables.size());
       state_.assign(plan_.variables.size(), kUntouched);
@@ -178,6 +175,17 @@ class RowBuilder {
     const auto [w, d] = factors(o.constraint);
     const float a_p = a[o.position];
     const float twice = a_p + a_p;
+    if (first) {
+      // Ranks within a row are distinct: each is untouched so far.
+      auto stand = [&](std::size_t k, float term) {
+        value_[k] = term;
+        state_[k] = kHeld;
+        touched_.push_back(k);
+      };
+      stand(rank[o.position], (a_p * (a_p + d)) * w);
+      for (std::size_t j = o.position + 1; j < end; ++j) stand(rank[j], (twice * a[j]) * w);
+      return;
+    }
     add_term(rank[o.position], (a_p * (a_p + d)) * w);
     for (std::size_t j = o.position + 1; j < end; ++j) add_term(rank[j], (twice * a[j]) * w);
   }
@@ -290,12 +298,12 @@ Penalty penalty_eq(const EqualityRows& rows, const char* operation) {
   require_memory(operation, plan_bytes(entries, counting.size()));
   const SquarePlan plan = plan_square(rows, counting);
   const std::uint64_t m = plan.variables.size();
-  // The form, the plan, and one builder per thread at most.
+  // Then the form (a bound) and the builders' scratch, one per thread at
+  // most; the plan is held already.
   const std::uint64_t builders =
       plan.work < kParallelWork ? 1 : std::max(1u, std::thread::hardware_concurrency());
-  require_memory(operation, costs::quad_bytes(m, plan.entry_bound) +
-                                   plan_bytes(entries, counting.size()) +
-                                   builder_bytes(m) * builders);
+  require_memory(operation,
+                 costs::quad_bytes(m, plan.entry_bound) + builder_bytes(m) * builders);
   Penalty out;
   out.form = build_form(rows, plan);
   out.constant = penalty_constant(rows);
