@@ -12,7 +12,7 @@ from hypothesis import strategies as st
 
 import veltranefunc as vf
 import veltranefunc_arrays as va
-from helpers import Touch, assert_no_leak, bits, f32
+from helpers import HEAP_SLACK, Touch, assert_no_leak, bits, f32, heap_bytes
 
 NAN, INF = math.nan, math.inf
 
@@ -307,19 +307,92 @@ def test_no_leak_on_success_and_failure():
 @pytest.mark.parametrize(
     "name, setup, call",
     [
-        # each occurrence of an operand may add all its entries to the sum
-        ("add_lin_list", "operand = vf.Lin(range(10**6), [0.5] * 10**6)",
-         "va.add_lin_list([operand] * 200, [1.0] * 200)"),
-        ("add_quad_list", "operand = vf.pow_lin(vf.Lin(range(2000), [0.5] * 2000))",
-         "va.add_quad_list([operand] * 200, [1.0] * 200)"),
+        # each distinct operand may add all its entries to the sum
+        ("add_lin_list", "operand = vf.Lin(range(10**6), [0.5] * 10**6); "
+                         "copies = [vf.times_lin(1.0, operand) for _ in range(20)]",
+         "va.add_lin_list(copies, [1.0] * 20)"),
+        ("add_quad_list", "operand = vf.pow_lin(vf.Lin(range(2000), [0.5] * 2000)); "
+                          "copies = [vf.times_quad(1.0, operand) for _ in range(20)]",
+         "va.add_quad_list(copies, [1.0] * 20)"),
     ],
 )
 def test_sum_beyond_the_budget_is_a_memory_error(name, setup, call):
-    from test_memory_budget import GiB, SHORTFALL, run_child
+    from test_memory_budget import MiB, SHORTFALL, run_child
 
     outcome, operand_after = run_child(
-        "import veltranefunc_arrays as va; " + setup, "operand", call, GiB)
+        "import veltranefunc_arrays as va; " + setup, "operand", call, 128 * MiB)
     shortfall = SHORTFALL.fullmatch(outcome)
     assert shortfall and shortfall["name"] == name, outcome
     assert int(shortfall["needed"]) > int(shortfall["available"])
     assert operand_after == "unchanged"
+
+
+@pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+                    reason="the sanitizers reserve terabytes of address space")
+@pytest.mark.parametrize(
+    "setup, call",
+    [
+        # one form given many times sums to its own size: 12 MB here
+        ("operand = vf.Lin(range(10**6), [0.5] * 10**6)",
+         "va.add_lin_list([operand] * 200, [1.0] * 200)"),
+        # 2 001 000 entries, 24 MB
+        ("operand = vf.pow_lin(vf.Lin(range(2000), [0.5] * 2000))",
+         "va.add_quad_list([operand] * 200, [1.0] * 200)"),
+    ],
+)
+def test_sum_of_one_form_many_times_fits_in_its_size(setup, call):
+    from test_memory_budget import MiB, run_child
+
+    outcome, operand_after = run_child(
+        "import veltranefunc_arrays as va; " + setup, "operand", call, 96 * MiB)
+    assert outcome == "no error"
+    assert operand_after == "unchanged"
+
+
+@pytest.mark.skipif(heap_bytes() == 0, reason="the heap is not counted under the sanitizers")
+@pytest.mark.parametrize(
+    "make, add",
+    [
+        (lambda: vf.Lin(range(100_000), [0.5] * 100_000), va.add_lin_list),
+        (lambda: vf.pow_lin(vf.Lin(range(400), [0.5] * 400)), va.add_quad_list),
+    ],
+    ids=["add_lin_list", "add_quad_list"],
+)
+@pytest.mark.parametrize("k", [3, 50])
+def test_sum_of_one_form_many_times_holds_its_size(make, add, k):
+    operand = make()
+    before = heap_bytes()
+    one = add([operand], [1.0])
+    single = heap_bytes() - before
+    before = heap_bytes()
+    many = add([operand] * k, [1.0] * k)
+    held = heap_bytes() - before
+    # about one operand's room, not k of them (an extra row for the merge)
+    assert held < 1.5 * single + HEAP_SLACK, (held, single)
+    assert len(many.index_list) == len(one.index_list)
+
+
+@pytest.mark.parametrize(
+    "values",
+    [
+        [NAN, 1.0, -NAN],
+        [-NAN, 1.0, NAN],
+        [INF, -INF, NAN],
+        [INF, -INF, -NAN],
+        [NAN, -NAN, -NAN, NAN],
+        [1.0, -NAN, 2.0, NAN],
+    ],
+)
+def test_many_operands_on_one_entry_keep_the_folds_nan(values):
+    # Which NaN a sum of two NaNs keeps is the running sum's, in the fold
+    # and in the merge of three or more operands alike: compared by bits.
+    lins = [lin((3, v)) for v in values]
+    quads = [rows((3, [3], [v])) for v in values]
+    weights = [1.0] * len(values)
+    summed_lin, folded_lin = va.add_lin_list(lins, weights), fold_lin(lins, weights)
+    summed_quad, folded_quad = va.add_quad_list(quads, weights), fold_quad(quads, weights)
+    assert [bits(c) for c in summed_lin.coef_list] == [bits(c) for c in folded_lin.coef_list]
+    assert [bits(c) for r in summed_quad.coef_list_list for c in r] == [
+        bits(c) for r in folded_quad.coef_list_list for c in r
+    ]
+    assert math.isnan(summed_lin.coef_list[0])

@@ -29,7 +29,8 @@ def mapped():
 {setup}
 # starts the pool (and its threads' memory) before the limit
 va.quad_tocoo(vf.pow_lin(vf.Lin(range(300), [1.0] * 300)), [[0, b] for b in range(300)])
-entries = sum(min(len(c), len(q)) for c, q in zip(qubo.index_list_list, qubo.coef_list_list))
+if "entries" not in globals():
+    entries = sum(min(len(c), len(q)) for c, q in zip(qubo.index_list_list, qubo.coef_list_list))
 arrays = 12 * entries  # four bytes each of row, column and coefficient per entry
 soft, hard = resource.getrlimit(resource.RLIMIT_AS)
 resource.setrlimit(resource.RLIMIT_AS, (mapped() + int({margin}), hard))
@@ -48,9 +49,12 @@ IN_ORDER = SQUARE + f"; names = [[0, b] for b in range({N})]"
 # names descending: rows come in reverse order, each row's columns too
 REVERSED = SQUARE + f"; names = [[0, {N} - b] for b in range({N})]"
 # every row has the one name of binary index 0 and its columns descend: one
-# run of all the entries to sort, summed down to 1000 keys
+# run of all the entries to sort, summed down to 1000 keys. Its entries are
+# counted here: reading them back through the getters builds lists whose
+# freed memory stays mapped, where the export could then fit without asking
+# for more address space.
 ONE_RUN = ("qubo = vf.Quad([0] * 1445, [list(range(999, -1, -1))] * 1445, [[1.0] * 1000] * 1445); "
-           "names = [[0, b] for b in range(1000)]")
+           "names = [[0, b] for b in range(1000)]; entries = 1445 * 1000")
 
 
 def run_child(setup, call, margin):

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "arith/lin_merge.hpp"
 #include "arith/scale.hpp"
 #include "core/failure.hpp"
 #include "costs/costs.hpp"
@@ -17,97 +18,13 @@ Lin add_lin(const Lin& lin, const Lin& lin_, float a, float a_) {
   return add_lin_merge(lin.index_list, lin.coef_list, lin_.index_list, lin_.coef_list, a, a_);
 }
 
-// Merges forward into a new result instead of inserting into a copy of
-// `index`: same entries, same order, one pass even for interleaved inputs.
-// Read as the in-place walk, the result built so far is the head of the
-// working copy and index[p..] its rest; so when coef[p] is missing, the
-// working copy's coefficients end exactly at the result's length.
 Lin add_lin_merge(std::span<const std::uint64_t> index, std::span<const float> coef,
                   std::span<const std::uint64_t> index_, std::span<const float> coef_,
                   float a, float a_) {
-  const std::size_t n = index.size(), n_ = index_.size();
   Lin out;
-  out.index_list.reserve(n + n_);
-  out.coef_list.reserve(n + n_);
-  auto& out_index = out.index_list;
-  auto& out_coef = out.coef_list;
-
-  auto own = [&](std::size_t p) {
-    if (p >= coef.size()) fail_index_out_of_bounds(out_coef.size(), out_coef.size(),
-                                                   std::source_location::current());
-    return coef[p];
-  };
-  auto other = [&](std::size_t j) {
-    check_index(coef_.size(), j);
-    return coef_[j];
-  };
-
-  std::size_t p = 0, j = 0;
-  if (coef.size() >= n && coef_.size() >= n_) {
-    // Every coefficient is there (the usual case): no checks, and the result
-    // is written through plain pointers into its final capacity (push_back
-    // kept the loop's state in memory, about half again as slow). Plain
-    // branches measured faster than a branch-free choice between x and y,
-    // on interleaved indices and on random rows alike.
-    out_index.resize(n + n_);
-    out_coef.resize(n + n_);
-    const std::uint64_t* const x_at = index.data();
-    const std::uint64_t* const y_at = index_.data();
-    const float* const c_at = coef.data();
-    const float* const c_at_ = coef_.data();
-    std::uint64_t* const index_to = out_index.data();
-    float* const coef_to = out_coef.data();
-    std::size_t k = 0;
-    while (p < n && j < n_) {
-      const std::uint64_t x = x_at[p], y = y_at[j];
-      if (x < y) {
-        index_to[k] = x;
-        coef_to[k++] = c_at[p++] * a;
-      } else if (y < x) {
-        index_to[k] = y;
-        coef_to[k++] = c_at_[j++] * a_;
-      } else {
-        const float scaled = c_at[p++] * a;
-        const float scaled_ = c_at_[j++] * a_;
-        const float sum = scaled + scaled_;
-        index_to[k] = x;
-        coef_to[k] = sum;
-        k += sum != 0.0f;
-      }
-    }
-    out_index.resize(k);
-    out_coef.resize(k);
-  }
-  while (p < n && j < n_) {
-    const std::uint64_t x = index[p], y = index_[j];
-    if (x == y) {
-      const float scaled = own(p) * a;
-      const float scaled_ = other(j) * a_;
-      const float sum = scaled + scaled_;
-      if (sum != 0.0f) {
-        out_index.push_back(x);
-        out_coef.push_back(sum);
-      }
-      ++p;
-      ++j;
-    } else if (x < y) {
-      out_coef.push_back(own(p) * a);
-      out_index.push_back(x);
-      ++p;
-    } else {
-      out_coef.push_back(other(j) * a_);
-      out_index.push_back(y);
-      ++j;
-    }
-  }
-  for (; p < n; ++p) {
-    out_coef.push_back(own(p) * a);
-    out_index.push_back(index[p]);
-  }
-  for (; j < n_; ++j) {
-    out_coef.push_back(other(j) * a_);
-    out_index.push_back(index_[j]);
-  }
+  out.index_list.reserve(index.size() + index_.size());
+  out.coef_list.reserve(index.size() + index_.size());
+  add_lin_merge_into(index, coef, index_, coef_, a, a_, out.index_list, out.coef_list);
   return out;
 }
 

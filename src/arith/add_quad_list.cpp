@@ -37,21 +37,16 @@ Quad add_quad_list(std::span<const Quad* const> quads, std::span<const float> we
                    std::string_view list_name) {
   for (std::size_t k = 0; k < quads.size(); ++k)
     check_quad_form(*quads[k], list_name, k);
-  require_memory("add_quad_list", costs::add_quad_list(quads));
+  const costs::SumBound bound = costs::sum_bound(quads, weights);
+  require_memory("add_quad_list", costs::add_quad_list(quads.size(), bound));
 
   const std::vector<Operand> operands = contributing(quads, weights);
-  std::size_t rows = 0;
   std::vector<std::span<const std::uint64_t>> row_lists;
   row_lists.reserve(operands.size());
-  for (const Operand& operand : operands) {
-    row_lists.push_back(operand.quad->index_list);
-    rows += operand.quad->index_list.size();
-  }
+  for (const Operand& operand : operands) row_lists.push_back(operand.quad->index_list);
 
   Quad out;
-  out.index_list.reserve(rows);
-  out.index_list_list.reserve(rows);
-  out.coef_list_list.reserve(rows);
+  out.reserve(bound.rows, bound.entries + bound.widest);
   std::vector<WeightedList> row_terms;  // one row of each operand that holds it
   row_terms.reserve(operands.size());
   AscendingMerge merge(row_lists);
@@ -61,14 +56,11 @@ Quad add_quad_list(std::span<const Quad* const> quads, std::span<const float> we
     do {
       const Operand& operand = operands[merge.list()];
       const std::size_t r = merge.position();
-      row_terms.push_back(
-          {operand.quad->index_list_list[r], operand.quad->coef_list_list[r], operand.weight});
+      row_terms.push_back({operand.quad->columns(r), operand.quad->coefs(r), operand.weight});
       merge.next();
     } while (!merge.done() && merge.key() == row);
-    Lin sum = sum_weighted_lists(row_terms);
     out.index_list.push_back(row);
-    out.index_list_list.push_back(std::move(sum.index_list));
-    out.coef_list_list.push_back(std::move(sum.coef_list));
+    sum_weighted_lists(row_terms, out.index_list_list, out.coef_list_list);
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ std::string item_name(const char* list, std::size_t row) {
 
 // The first position whose index is not above the one before it, or
 // indices.size() when they are strictly ascending.
-std::size_t first_not_ascending(const std::vector<std::uint64_t>& indices) {
+std::size_t first_not_ascending(std::span<const std::uint64_t> indices) {
   for (std::size_t k = 1; k < indices.size(); ++k)
     if (indices[k] <= indices[k - 1]) return k;
   return indices.size();
@@ -66,11 +67,11 @@ void check_quad_form(const Quad& quad, std::string_view list_name, std::size_t k
   if (quad.coef_list_list.size() != n)
     fail(operand, lengths("coef_list_list", quad.coef_list_list.size(), "index_list", n));
   for (std::size_t r = 0; r < n; ++r) {
-    const auto& cols = quad.index_list_list[r];
+    const auto cols = quad.columns(r);
     if (const std::size_t p = first_not_ascending(cols); p != cols.size())
       fail(operand, row_prefix(r) + not_ascending(item_name("index_list_list", r), p));
-    if (quad.coef_list_list[r].size() != cols.size())
-      fail(operand, row_prefix(r) + lengths(item_name("coef_list_list", r), quad.coef_list_list[r].size(),
+    if (quad.coef_list_list.row_size(r) != cols.size())
+      fail(operand, row_prefix(r) + lengths(item_name("coef_list_list", r), quad.coef_list_list.row_size(r),
                                         item_name("index_list_list", r), cols.size()));
   }
 }

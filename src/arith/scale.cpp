@@ -44,8 +44,12 @@ std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list)
   return out;
 }
 
-void times_coef_list_in_place(float a, std::vector<float>& coef_list) {
+void times_coef_list_in_place(float a, std::span<float> coef_list) {
   scale_into(coef_list.data(), coef_list.data(), coef_list.size(), a);
+}
+
+void times_coef_list_into(float a, std::span<const float> coef_list, float* out) {
+  scale_into(coef_list.data(), out, coef_list.size(), a);
 }
 
 std::vector<std::vector<float>> times_coef_list_list(
@@ -81,7 +85,8 @@ Quad scaled_copy(float a, const Quad& quad) {
   Quad out;
   out.index_list = quad.index_list;
   out.index_list_list = quad.index_list_list;
-  out.coef_list_list = times_coef_list_list(a, quad.coef_list_list);
+  out.coef_list_list = quad.coef_list_list.same_shape<float>();
+  times_coef_list_into(a, quad.coef_list_list.values(), out.coef_list_list.values().data());
   return out;
 }
 

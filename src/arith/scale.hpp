@@ -4,6 +4,7 @@
 // becomes the single-precision product with the weight, nothing is dropped.
 // These cannot fail, and may be called from pool or worker threads.
 
+#include <span>
 #include <vector>
 
 #include "core/lin.hpp"
@@ -16,7 +17,11 @@ std::vector<float> times_coef_list(float a, const std::vector<float>& coef_list)
 
 /// times_coef_list on a list the caller gives up: the same products, written
 /// over the list's own entries.
-void times_coef_list_in_place(float a, std::vector<float>& coef_list);
+void times_coef_list_in_place(float a, std::span<float> coef_list);
+
+/// times_coef_list written to out[0 .. coef_list.size()), which does not
+/// overlap coef_list.
+void times_coef_list_into(float a, std::span<const float> coef_list, float* out);
 
 /// Row r of the result is times_coef_list(a, coef_list_list[r]).
 std::vector<std::vector<float>> times_coef_list_list(
@@ -29,7 +34,8 @@ void times_coef_list_list_in_place(float a, std::vector<std::vector<float>>& coe
 /// MemoryShortfall before anything is allocated when the copy does not fit.
 Lin times_lin(float a, const Lin& lin);
 
-/// quad's index_list and index_list_list copied, its coef_list_list scaled.
+/// quad's index_list and index_list_list copied, its coef_list_list scaled
+/// (every coefficient, in one pass over the table's flat items).
 /// Sized first, as times_lin.
 Quad times_quad(float a, const Quad& quad);
 

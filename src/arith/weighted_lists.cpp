@@ -1,30 +1,28 @@
 #include "arith/weighted_lists.hpp"
 
-#include "arith/add_lin.hpp"
+#include <algorithm>
+
 #include "arith/ascending_merge.hpp"
+#include "arith/lin_merge.hpp"
+#include "arith/scale.hpp"
+#include "core/float_ops.hpp"
 
 namespace vf {
 namespace {
 
-Lin scaled_list(const WeightedList& list) {
-  Lin out;
-  out.index_list.assign(list.index.begin(), list.index.end());
-  out.coef_list.resize(list.coef.size());
-  for (std::size_t k = 0; k < list.coef.size(); ++k) out.coef_list[k] = list.coef[k] * list.weight;
-  return out;
+template <class IndexOut, class CoefOut>
+void scaled_list(const WeightedList& list, IndexOut&& out_index, CoefOut&& out_coef) {
+  out_index.resize(list.index.size());
+  std::copy(list.index.begin(), list.index.end(), out_index.data());
+  out_coef.resize(list.coef.size());
+  times_coef_list_into(list.weight, list.coef, out_coef.data());
 }
 
-Lin merge_many(std::span<const WeightedList> lists) {
-  std::size_t total = 0;
+template <class IndexOut, class CoefOut>
+void merge_many(std::span<const WeightedList> lists, IndexOut&& out_index, CoefOut&& out_coef) {
   std::vector<std::span<const std::uint64_t>> keys;
   keys.reserve(lists.size());
-  for (const WeightedList& list : lists) {
-    keys.push_back(list.index);
-    total += list.index.size();
-  }
-  Lin out;
-  out.index_list.reserve(total);
-  out.coef_list.reserve(total);
+  for (const WeightedList& list : lists) keys.push_back(list.index);
 
   // The term standing for `current`, when `held`.
   std::uint64_t current = 0;
@@ -34,41 +32,57 @@ Lin merge_many(std::span<const WeightedList> lists) {
     const WeightedList& list = lists[merge.list()];
     const float term = list.coef[merge.position()] * list.weight;
     if (held && merge.key() == current) {
-      const float sum = value + term;
+      // The running sum comes first, as the fold's acc does.
+      const float sum = sum_first_nan(value, term);
       held = sum != 0.0f;
       value = sum;
       continue;
     }
     if (held) {
-      out.index_list.push_back(current);
-      out.coef_list.push_back(value);
+      out_index.push_back(current);
+      out_coef.push_back(value);
     }
     current = merge.key();
     value = term;
     held = true;
   }
   if (held) {
-    out.index_list.push_back(current);
-    out.coef_list.push_back(value);
+    out_index.push_back(current);
+    out_coef.push_back(value);
   }
-  return out;
+}
+
+template <class IndexOut, class CoefOut>
+void sum_into(std::span<const WeightedList> lists, IndexOut&& out_index, CoefOut&& out_coef) {
+  switch (lists.size()) {
+    case 0:
+      return;
+    case 1:
+      return scaled_list(lists[0], out_index, out_coef);
+    case 2:
+      // add_lin's own walk: the same terms, added in the same order.
+      return add_lin_merge_into(lists[0].index, lists[0].coef, lists[1].index, lists[1].coef,
+                                lists[0].weight, lists[1].weight, out_index, out_coef);
+    default:
+      return merge_many(lists, out_index, out_coef);
+  }
 }
 
 }  // namespace
 
-Lin sum_weighted_lists(std::span<const WeightedList> lists) {
-  switch (lists.size()) {
-    case 0:
-      return Lin{};
-    case 1:
-      return scaled_list(lists[0]);
-    case 2:
-      // add_lin's own walk: the same terms, added in the same order.
-      return add_lin_merge(lists[0].index, lists[0].coef, lists[1].index, lists[1].coef,
-                           lists[0].weight, lists[1].weight);
-    default:
-      return merge_many(lists);
-  }
+Lin sum_weighted_lists(std::span<const WeightedList> lists, std::size_t capacity) {
+  // Two lists merge in room for both, dropping what merged.
+  if (lists.size() == 2) capacity = std::max(capacity, lists[0].index.size() + lists[1].index.size());
+  Lin out;
+  out.index_list.reserve(capacity);
+  out.coef_list.reserve(capacity);
+  sum_into(lists, out.index_list, out.coef_list);
+  return out;
+}
+
+void sum_weighted_lists(std::span<const WeightedList> lists, Ragged<std::uint64_t>& columns,
+                        Ragged<float>& coefs) {
+  sum_into(lists, columns.new_row(), coefs.new_row());
 }
 
 std::uint64_t weighted_lists_scratch_bytes(std::size_t k) {

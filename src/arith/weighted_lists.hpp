@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/lin.hpp"
+#include "core/quad.hpp"
 
 namespace vf {
 
@@ -25,7 +26,13 @@ struct WeightedList {
 /// first stands as it is (a zero included), each later one is added to it
 /// in single precision, and a sum that is exactly zero drops the index, so
 /// that the next term for it starts afresh. The lists must be in form.
-Lin sum_weighted_lists(std::span<const WeightedList> lists);
+/// Made with room for `capacity` entries (which it may outgrow), or written
+/// as a new row of each of `columns` and `coefs`. Either way no more room is
+/// reserved than the caller gave: a sum of one list k times is no larger
+/// than the list.
+Lin sum_weighted_lists(std::span<const WeightedList> lists, std::size_t capacity);
+void sum_weighted_lists(std::span<const WeightedList> lists, Ragged<std::uint64_t>& columns,
+                        Ragged<float>& coefs);
 
 /// The memory sum_weighted_lists works in besides its result, for k lists.
 std::uint64_t weighted_lists_scratch_bytes(std::size_t k);

@@ -44,6 +44,8 @@ class Arguments {
   std::vector<std::vector<float>> coef_table(std::size_t i) const {
     return convert(i, to_coef_table);
   }
+  Ragged<std::uint64_t> index_rows(std::size_t i) const { return convert(i, to_index_rows); }
+  Ragged<float> coef_rows(std::size_t i) const { return convert(i, to_coef_rows); }
   /// An argument of a kind of its own: convert_one(object), with a failure
   /// reported as this parameter's argument error.
   template <class Convert>

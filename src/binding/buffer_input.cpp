@@ -313,7 +313,36 @@ std::optional<std::vector<std::vector<Out>>> read_buffer_table(PyObject* object)
   return out;
 }
 
+template <class Out>
+std::optional<Ragged<Out>> read_buffer_rows(PyObject* object) {
+  if (!numpy_array.matches(Py_TYPE(object))) return std::nullopt;
+  const HeldBuffer buffer(object);
+  const auto element = bulk_element<Out>(buffer, Source::kNumpy, 2);
+  if (!element) return std::nullopt;
+  const Py_buffer& view = buffer.view();
+  const auto rows = static_cast<std::size_t>(view.shape[0]);
+  const auto columns = static_cast<std::size_t>(view.shape[1]);
+  require_memory(kReadingArguments,
+                 vector_bytes<std::size_t>(rows + 1) + vector_bytes<Out>(Bytes::of(rows, columns).value()));
+  Ragged<Out> out;
+  out.reserve(rows, rows * columns);
+  const char* at = static_cast<const char*>(view.buf);
+  for (std::size_t b = 0; b < rows; ++b, at += buffer.stride(0)) {
+    if (!convert_row(*element, at, buffer.stride(1), columns, out.add_row(columns).data()))
+      raise_negative_index();
+  }
+  return out;
+}
+
 }  // namespace
+
+std::optional<Ragged<std::uint64_t>> read_index_buffer_rows(PyObject* object) {
+  return read_buffer_rows<std::uint64_t>(object);
+}
+
+std::optional<Ragged<float>> read_coef_buffer_rows(PyObject* object) {
+  return read_buffer_rows<float>(object);
+}
 
 std::optional<std::vector<std::uint64_t>> read_index_buffer(PyObject* object) {
   return read_buffer<std::uint64_t>(object);

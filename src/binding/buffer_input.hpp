@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "binding/python.hpp"
+#include "core/ragged.hpp"
 
 namespace vf::py {
 
@@ -36,5 +37,8 @@ std::optional<std::vector<std::vector<std::uint64_t>>> read_index_buffer_table(P
 /// A two-dimensional numpy array read as a table of coefficient rows, or
 /// nothing.
 std::optional<std::vector<std::vector<float>>> read_coef_buffer_table(PyObject* object);
+/// The same two tables as flat tables (core/ragged.hpp).
+std::optional<Ragged<std::uint64_t>> read_index_buffer_rows(PyObject* object);
+std::optional<Ragged<float>> read_coef_buffer_rows(PyObject* object);
 
 }  // namespace vf::py

@@ -49,7 +49,7 @@ template <class Item>
 class Collector {
  public:
   /// Reserves `count` items once the budget allows it.
-  void reserve(std::size_t count) {
+  void reserve(std::size_t count, bool = false) {
     require_memory(kReadingArguments, vector_bytes<Item>(count));
     out_.reserve(count);
   }
@@ -64,40 +64,106 @@ class Collector {
     }
     out_.push_back(std::move(item));
   }
-  std::vector<Item>& items() { return out_; }
+  std::size_t size() const { return out_.size(); }
+  /// Gives back the room of a reservation that was not filled by half.
+  void trim(std::size_t reserved) {
+    if (out_.size() < reserved / 2) out_.shrink_to_fit();
+  }
+  std::vector<Item> take() { return std::move(out_); }
 
  private:
   std::vector<Item> out_;
   std::uint64_t unmeasured_ = 0;
 };
 
-/// Calls convert_item on every item of a sequence, in iteration order.
-template <class Item, class ConvertItem>
-std::vector<Item> to_vector(PyObject* object, ConvertItem convert_item) {
+/// Appends rows to a flat table, asking the budget before either of its
+/// buffers grows. With the row count known, the items are sized from the
+/// rows read so far, so rows of one length are held in one buffer of the
+/// final size; otherwise (or once that guess falls short) the items grow
+/// geometrically, as a vector's push_back would.
+template <class T>
+class RowCollector {
+ public:
+  /// Reserves `count` rows once the budget allows it; with `exact`, count
+  /// is the number of rows that will come.
+  void reserve(std::size_t count, bool exact = false) {
+    require_memory(kReadingArguments, vector_bytes<std::size_t>(count + 1));
+    out_.reserve(count, 0);
+    if (exact) rows_expected_ = count;
+  }
+  void push_back(const std::vector<T>& row) {
+    // A row takes one more row start (two for the first) and its items.
+    if (out_.size() + 2 > out_.row_capacity()) {
+      const std::size_t grown = std::max({2 * out_.row_capacity(), out_.size() + 2, kFirstCapacity});
+      require_memory(kReadingArguments, vector_bytes<std::size_t>(grown));
+      out_.reserve(grown - out_.size() - 1, 0);
+    }
+    const std::size_t need = out_.entries() + row.size();
+    if (need > out_.value_capacity()) {
+      const std::size_t rows = out_.size() + 1;
+      if (rows_expected_ > rows && out_.value_capacity() == 0) guess_items(need, rows);
+      if (need > out_.value_capacity()) {
+        const std::size_t grown = std::max({2 * out_.value_capacity(), need, kFirstCapacity});
+        require_memory(kReadingArguments, vector_bytes<T>(grown));
+        out_.reserve(0, grown - out_.entries());
+      }
+    }
+    out_.push_row(row);
+  }
+  std::size_t size() const { return out_.size(); }
+  /// Gives back the room of a reservation that was not filled by half.
+  void trim(std::size_t reserved) {
+    if (out_.size() < reserved / 2) out_.shrink_to_fit();
+  }
+  Ragged<T> take() { return std::move(out_); }
+
+ private:
+  // The first buffer of items, as long as all rows at the average of the
+  // `rows` read so far (`need` items), when that fits; else nothing.
+  void guess_items(std::size_t need, std::size_t rows) {
+    const Bytes guess = Bytes::of(need / rows + (need % rows != 0), rows_expected_);
+    if (guess.saturated()) return;
+    try {
+      require_memory(kReadingArguments, vector_bytes<T>(guess.value()));
+    } catch (const MemoryShortfall&) {
+      return;  // the rows may be shorter on average: they grow as they come
+    }
+    out_.reserve(0, static_cast<std::size_t>(guess.value()));
+  }
+
+  Ragged<T> out_;
+  std::size_t rows_expected_ = 0;
+};
+
+/// Calls convert_item on every item of a sequence, in iteration order, and
+/// hands each result to a Sink (Collector or RowCollector). Numeric says
+/// whether items are plain numbers.
+template <class Sink, bool Numeric, class ConvertItem>
+auto read_sequence(PyObject* object, ConvertItem convert_item) {
   if (PyUnicode_Check(object)) raise(PyExc_TypeError, kStrRefusal);
   if (!PySequence_Check(object)) raise_type_mismatch(object, "Sequence");
 
-  Collector<Item> out;
+  Sink out;
   // Exact lists and tuples are read in place. A list is re-measured on every
   // step, as its iterator does, because converting an item can run Python
   // code that shrinks (or grows) it.
   if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
     const bool is_list = PyList_CheckExact(object);
     auto size = [&] { return is_list ? PyList_GET_SIZE(object) : PyTuple_GET_SIZE(object); };
-    out.reserve(static_cast<std::size_t>(size()));
+    out.reserve(static_cast<std::size_t>(size()), true);
     for (Py_ssize_t i = 0; i < size(); ++i) {
       PyObject* item = is_list ? PyList_GET_ITEM(object, i) : PyTuple_GET_ITEM(object, i);
       // Turning an exact int or float into a number runs no Python code, so
       // nothing can free the item meanwhile; any other item is held while it
       // converts. Most items are numbers: they skip the reference count.
-      if (std::is_arithmetic_v<Item> && (PyFloat_CheckExact(item) || PyLong_CheckExact(item))) {
+      if (Numeric && (PyFloat_CheckExact(item) || PyLong_CheckExact(item))) {
         out.push_back(convert_item(item));
       } else {
         OwnedRef held = OwnedRef::borrow(item);
         out.push_back(convert_item(held.get()));
       }
     }
-    return std::move(out.items());
+    return out.take();
   }
 
   // A range knows its length. Any other __len__ is only a hint: it may
@@ -122,8 +188,13 @@ std::vector<Item> to_vector(PyObject* object, ConvertItem convert_item) {
   // back. An honest sequence fills its reservation and is never copied
   // again; a smaller overstatement keeps no more spare room than growing
   // would have left.
-  if (out.items().size() < reserved / 2) out.items().shrink_to_fit();
-  return std::move(out.items());
+  out.trim(reserved);
+  return out.take();
+}
+
+template <class Item, class ConvertItem>
+std::vector<Item> to_vector(PyObject* object, ConvertItem convert_item) {
+  return read_sequence<Collector<Item>, std::is_arithmetic_v<Item>>(object, convert_item);
 }
 
 /// Exact lists and tuples hold Python objects: they are never buffers.
@@ -174,6 +245,18 @@ std::vector<std::vector<float>> to_coef_table(PyObject* object) {
   if (may_be_buffer(object))
     if (auto bulk = read_coef_buffer_table(object)) return std::move(*bulk);
   return to_vector<std::vector<float>>(object, to_coef_list);
+}
+
+Ragged<std::uint64_t> to_index_rows(PyObject* object) {
+  if (may_be_buffer(object))
+    if (auto bulk = read_index_buffer_rows(object)) return std::move(*bulk);
+  return read_sequence<RowCollector<std::uint64_t>, false>(object, to_index_list);
+}
+
+Ragged<float> to_coef_rows(PyObject* object) {
+  if (may_be_buffer(object))
+    if (auto bulk = read_coef_buffer_rows(object)) return std::move(*bulk);
+  return read_sequence<RowCollector<float>, false>(object, to_coef_list);
 }
 
 void name_argument_error(const char* parameter) noexcept {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "binding/errors.hpp"
+#include "core/ragged.hpp"
 
 namespace vf::py {
 
@@ -26,6 +27,9 @@ std::vector<std::uint64_t> to_index_list(PyObject* object);
 std::vector<float> to_coef_list(PyObject* object);
 std::vector<std::vector<std::uint64_t>> to_index_table(PyObject* object);
 std::vector<std::vector<float>> to_coef_table(PyObject* object);
+/// The two tables as flat tables, for a Quad's rows.
+Ragged<std::uint64_t> to_index_rows(PyObject* object);
+Ragged<float> to_coef_rows(PyObject* object);
 
 /// Rewrites the pending error as the argument error of `parameter`: an
 /// exception whose type is exactly TypeError becomes

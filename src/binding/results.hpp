@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binding/errors.hpp"
+#include "core/ragged.hpp"
 #include "costs/costs.hpp"
 
 namespace vf::py {
@@ -15,6 +16,8 @@ OwnedRef to_python(const std::vector<float>& values);
 OwnedRef to_python(const std::vector<std::uint64_t>& values);
 OwnedRef to_python(const std::vector<std::vector<float>>& rows);
 OwnedRef to_python(const std::vector<std::vector<std::uint64_t>>& rows);
+OwnedRef to_python(const Ragged<float>& rows);
+OwnedRef to_python(const Ragged<std::uint64_t>& rows);
 
 /// What to_python(values) builds, to be checked before it is built: exact
 /// but for floats, which may come from the interpreter's free list.
@@ -22,6 +25,8 @@ Bytes python_bytes(const std::vector<float>& values);
 Bytes python_bytes(const std::vector<std::uint64_t>& values);
 Bytes python_bytes(const std::vector<std::vector<float>>& rows);
 Bytes python_bytes(const std::vector<std::vector<std::uint64_t>>& rows);
+Bytes python_bytes(const Ragged<float>& rows);
+Bytes python_bytes(const Ragged<std::uint64_t>& rows);
 
 /// The one check of an operation whose result becomes Python objects: its
 /// native need and `objects`, what is built from the result.

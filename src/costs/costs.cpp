@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "arith/weighted_lists.hpp"
@@ -11,10 +12,31 @@
 namespace vf::costs {
 namespace {
 
-/// The buffers of one row: its columns and its coefficients.
-Bytes row_bytes(std::uint64_t columns, std::uint64_t coefficients) {
-  return vector_bytes<std::uint64_t>(columns) + vector_bytes<float>(coefficients) +
-         Bytes(2 * kBlockOverhead);
+/// A flat table as it stands: its row starts (none for a table never given
+/// a row) and its items.
+template <class T>
+Bytes table_bytes(const Ragged<T>& table) {
+  return vector_bytes<std::size_t>(table.offsets().size()) + vector_bytes<T>(table.entries());
+}
+
+/// The rows and entries of the distinct forms among `forms`.
+template <class Form>
+SumBound distinct_sizes(std::vector<const Form*>& forms) {
+  std::sort(forms.begin(), forms.end());
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  SumBound bound;
+  for (const Form* form : forms) {
+    bound.rows += form->index_list.size();
+    if constexpr (std::is_same_v<Form, Quad>) {
+      bound.entries += form->index_list_list.entries();
+      for (std::size_t r = 0; r < form->index_list_list.size(); ++r)
+        bound.widest = std::max<std::uint64_t>(bound.widest, form->index_list_list.row_size(r));
+    } else {
+      bound.entries += form->index_list.size();
+      bound.widest = std::max<std::uint64_t>(bound.widest, form->index_list.size());
+    }
+  }
+  return bound;
 }
 
 }  // namespace
@@ -25,27 +47,34 @@ Bytes form_bytes(const Lin& lin) {
 }
 
 Bytes form_bytes(const Quad& quad) {
-  return vector_bytes<std::uint64_t>(quad.index_list.size()) +
-         rows_bytes<std::uint64_t>(quad.index_list_list.size(), entry_count(quad.index_list_list)) +
-         rows_bytes<float>(quad.coef_list_list.size(), entry_count(quad.coef_list_list));
+  return vector_bytes<std::uint64_t>(quad.index_list.size()) + table_bytes(quad.index_list_list) +
+         table_bytes(quad.coef_list_list);
 }
 
 Need prod_lin(const Lin& lin, const Lin& lin_, const HalfPlan& first, const HalfPlan& second) {
-  const std::uint64_t rows = first.rows() + second.rows();
-  // The plans' cursors, and the lists of rows of the halves and of the sum.
-  Bytes bytes = vector_bytes<std::size_t>(rows) + quad_bytes(rows, 0) * 2;
-  for (std::size_t j = 0; j < first.rows(); ++j)
-    bytes += row_bytes(first.columns(lin_, j), first.coefficients(lin_, j));
-  for (std::size_t j = 0; j < second.rows(); ++j)
-    bytes += row_bytes(second.columns(lin, j), second.coefficients(lin, j));
-  for (std::size_t j = 0, i = 0; j < first.rows() && i < second.rows();) {
-    const std::uint64_t p = lin.index_list[j], q = lin_.index_list[i];
-    if (p == q) {
-      const std::uint64_t width = first.columns(lin_, j) + second.columns(lin, i);
-      bytes += row_bytes(width, width);
+  // The plans' cursors, then each half: its index list, its two tables.
+  Bytes bytes = vector_bytes<std::size_t>(first.rows() + second.rows());
+  std::uint64_t columns = 0, coefficients = 0;
+  auto add_half = [&](const HalfPlan& plan, const Lin& b) {
+    std::uint64_t half_columns = 0, half_coefficients = 0;
+    for (std::size_t j = 0; j < plan.rows(); ++j) {
+      half_columns += plan.columns(b, j);
+      half_coefficients += plan.coefficients(b, j);
     }
-    j += p <= q;
-    i += q <= p;
+    bytes += vector_bytes<std::uint64_t>(plan.rows()) +
+             ragged_bytes<std::uint64_t>(plan.rows(), half_columns) +
+             ragged_bytes<float>(plan.rows(), half_coefficients);
+    columns += half_columns;
+    coefficients += half_coefficients;
+  };
+  add_half(first, lin_);
+  add_half(second, lin);
+  // The sum reserves every row and entry of both halves; a half without
+  // rows leaves the other to be taken over as it is.
+  if (first.rows() > 0 && second.rows() > 0) {
+    const std::uint64_t rows = first.rows() + second.rows();
+    bytes += vector_bytes<std::uint64_t>(rows) + ragged_bytes<std::uint64_t>(rows, columns) +
+             ragged_bytes<float>(rows, coefficients);
   }
   return {bytes, Tightness::exact};
 }
@@ -61,21 +90,41 @@ Need add_quad(const Quad& quad, const Quad& quad_) {
   return {form_bytes(quad) + form_bytes(quad_), Tightness::bound};
 }
 
-Need add_lin_list(std::span<const Lin* const> lins) {
-  Bytes bytes{weighted_lists_scratch_bytes(lins.size())};
-  bytes += Bytes::of(lins.size(), sizeof(WeightedList));
-  for (const Lin* lin : lins) bytes += form_bytes(*lin);
+SumBound sum_bound(std::span<const Lin* const> lins, std::span<const float> weights) {
+  std::vector<const Lin*> forms;
+  forms.reserve(lins.size());
+  for (std::size_t k = 0; k < lins.size(); ++k)
+    if (weights[k] != 0.0f) forms.push_back(lins[k]);
+  return distinct_sizes(forms);
+}
+
+SumBound sum_bound(std::span<const Quad* const> quads, std::span<const float> weights) {
+  std::vector<const Quad*> forms;
+  forms.reserve(quads.size());
+  for (std::size_t k = 0; k < quads.size(); ++k) {
+    if (quads[k]->index_list.empty()) continue;
+    // The first form with rows is taken whatever its weight.
+    if (forms.empty() || weights[k] != 0.0f) forms.push_back(quads[k]);
+  }
+  return distinct_sizes(forms);
+}
+
+Need add_lin_list(std::uint64_t operands, const SumBound& bound) {
+  Bytes bytes{weighted_lists_scratch_bytes(operands)};
+  bytes += Bytes::of(operands, sizeof(WeightedList) + sizeof(const Lin*));
+  const std::uint64_t room = bound.entries + bound.widest;
+  bytes += vector_bytes<std::uint64_t>(room) + vector_bytes<float>(room);
   return {bytes, Tightness::bound};
 }
 
-Need add_quad_list(std::span<const Quad* const> quads) {
-  Bytes bytes{weighted_lists_scratch_bytes(quads.size())};
+Need add_quad_list(std::uint64_t operands, const SumBound& bound) {
+  Bytes bytes{weighted_lists_scratch_bytes(operands)};
   // Each operand's entry (its form and weight), its row list for the merge
-  // of rows, and its row among one row's lists.
+  // of rows, its row among one row's lists, and its place in the bound.
   constexpr std::uint64_t kOperandBytes = sizeof(const Quad*) + sizeof(std::uint64_t);
-  bytes += Bytes::of(quads.size(), kOperandBytes + sizeof(std::span<const std::uint64_t>) +
-                                       sizeof(WeightedList));
-  for (const Quad* quad : quads) bytes += form_bytes(*quad);
+  bytes += Bytes::of(operands, kOperandBytes + sizeof(std::span<const std::uint64_t>) +
+                                   sizeof(WeightedList) + sizeof(const Quad*));
+  bytes += quad_bytes(bound.rows, bound.entries + bound.widest);
   return {bytes, Tightness::bound};
 }
 
@@ -94,7 +143,7 @@ ExportShape export_shape(const Quad& quad, std::uint64_t names) {
   const std::size_t n = quad.index_list.size();
   std::uint64_t entries = 0;
   for (std::size_t i = 0; i < n && i < cols.size() && i < coefs.size(); ++i)
-    entries += std::min(cols[i].size(), coefs[i].size());
+    entries += std::min(cols.row_size(i), coefs.row_size(i));
   return {.rows = n, .entries = entries, .names = names};
 }
 

@@ -54,11 +54,18 @@ constexpr Bytes rows_bytes(std::uint64_t rows, std::uint64_t entries) {
   return Bytes::of(rows, sizeof(std::vector<T>) + kBlockOverhead) + vector_bytes<T>(entries);
 }
 
+/// A flat table (core/ragged.hpp) of `rows` rows holding `entries` items of
+/// T in all: where each row starts, and the items.
+template <class T>
+constexpr Bytes ragged_bytes(std::uint64_t rows, std::uint64_t entries) {
+  return vector_bytes<std::size_t>(rows + 1) + vector_bytes<T>(entries);
+}
+
 /// A Quad of `rows` rows holding `entries` (column, coefficient) pairs in
-/// all: its row index list, its two tables of rows.
+/// all: its row index list and its two flat tables.
 constexpr Bytes quad_bytes(std::uint64_t rows, std::uint64_t entries) {
-  return vector_bytes<std::uint64_t>(rows) + rows_bytes<std::uint64_t>(rows, entries) +
-         rows_bytes<float>(rows, entries);
+  return vector_bytes<std::uint64_t>(rows) + ragged_bytes<std::uint64_t>(rows, entries) +
+         ragged_bytes<float>(rows, entries);
 }
 
 /// The buffers of lin's two lists, and of quad's lists and rows, as they
@@ -74,24 +81,23 @@ constexpr Need square(std::uint64_t n) {
   return {quad_bytes(n, triangle(n).value()), Tightness::exact};
 }
 
-/// What one row of pow_lin_parallel's two row tables takes: its lock and its
-/// vector, in cache lines of their own.
+/// What one row of pow_lin_parallel's two row tables takes besides its
+/// items, which lie in the result: its lock, in a cache line of its own.
 inline constexpr std::uint64_t kCacheLine = 64;
 inline constexpr std::uint64_t kLockedRowBytes =
-    (sizeof(std::mutex) + sizeof(std::vector<float>) + kCacheLine - 1) / kCacheLine * kCacheLine;
+    (sizeof(std::mutex) + kCacheLine - 1) / kCacheLine * kCacheLine;
 
-/// pow_lin_parallel of n terms with `coefs` coefficients: the result, the
-/// workers' shared copy of the coefficients and both row tables, which live
-/// until the result's rows are moved out of them. Exact.
+/// pow_lin_parallel of n terms with `coefs` coefficients: the result, whose
+/// tables the workers fill in place, the workers' shared copy of the
+/// coefficients and the rows' locks. Exact.
 constexpr Need square_parallel(std::uint64_t n, std::uint64_t coefs) {
   return {square(n).bytes + vector_bytes<float>(coefs) + Bytes::of(n, 2 * kLockedRowBytes),
           Tightness::exact};
 }
 
-/// prod_lin from the plans of its two halves: both halves, and the sum
-/// being built from them (its lists of rows, and a new row for each index
-/// that heads a row in both halves, as long as the two rows together; the
-/// halves' rows are freed only once the sum is done). Exact.
+/// prod_lin from the plans of its two halves: both halves, and, when both
+/// have rows, the sum being built from them, with room for every row and
+/// entry of both (the halves are freed only once the sum is done). Exact.
 Need prod_lin(const Lin& lin, const Lin& lin_, const HalfPlan& first, const HalfPlan& second);
 
 // --- Arithmetic ------------------------------------------------------------
@@ -105,10 +111,24 @@ Need times_quad(const Quad& quad);
 Need add_lin(const Lin& lin, const Lin& lin_);
 Need add_quad(const Quad& quad, const Quad& quad_);
 
-/// add_lin_list, add_quad_list: every entry (and row) of every operand in
-/// the result, and the merges' cursors. A bound, as for add_lin.
-Need add_lin_list(std::span<const Lin* const> lins);
-Need add_quad_list(std::span<const Quad* const> quads);
+/// What a sum of many forms can hold: the rows and entries of its operands
+/// that change the sum, each distinct operand counted once (a form given k
+/// times adds no more to the sum's size than given once).
+/// A two-list merge first lays out room for both lists before dropping
+/// what merged, so the longest list (a Lin, or a row of a Quad) of those
+/// operands is room the sum may need for a moment beyond its entries.
+struct SumBound {
+  std::uint64_t rows = 0;
+  std::uint64_t entries = 0;
+  std::uint64_t widest = 0;
+};
+SumBound sum_bound(std::span<const Lin* const> lins, std::span<const float> weights);
+SumBound sum_bound(std::span<const Quad* const> quads, std::span<const float> weights);
+
+/// add_lin_list, add_quad_list of `operands` forms: the result with room
+/// for `bound`, and the merges' cursors. A bound, as for add_lin.
+Need add_lin_list(std::uint64_t operands, const SumBound& bound);
+Need add_quad_list(std::uint64_t operands, const SumBound& bound);
 
 /// times_coef_list and times_coef_list_list as functions of their own: the
 /// scaled copy. Exact.

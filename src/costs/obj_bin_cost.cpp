@@ -60,11 +60,16 @@ std::optional<Need> obj_bin(const Quad& quad, const Lin& lin,
     rows += Bytes(variable_A[l].size());
     entries += Bytes(variable_A[l].size());
   }
-  constexpr std::uint64_t kRowLists = sizeof(std::uint64_t) + 2 * sizeof(std::vector<float>);
-  const Bytes bytes = rows * (kRowLists * 3 + 2 * kBlockOverhead) +
-                      entries * (sizeof(std::uint64_t) + sizeof(float)) + pending * 3 +
+  // The result's buffers grow geometrically: at a regrowth the old buffer
+  // and one twice the size are held together, three times what is in use.
+  // A quad row's run is built in rows of its own first (reused from row to
+  // row, and as wide as the widest run): counted once more.
+  constexpr std::uint64_t kRowLists = sizeof(std::uint64_t) + 2 * sizeof(std::size_t);
+  constexpr std::uint64_t kEntry = sizeof(std::uint64_t) + sizeof(float);
+  constexpr std::uint64_t kRunRow = 2 * (sizeof(std::vector<float>) + kBlockOverhead);
+  const Bytes bytes = rows * (kRowLists * 3) + entries * (kEntry * 4) + pending * 3 +
                       Bytes::of(index_binindptr.size(), kVariableStateBytes) +
-                      vector_bytes<float>(widest);
+                      Bytes::of(widest, kRunRow) + vector_bytes<float>(widest);
   return Need{bytes, Tightness::bound};
 }
 

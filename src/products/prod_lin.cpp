@@ -1,9 +1,11 @@
 #include "products/prod_lin.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <future>
 #include <source_location>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -41,28 +43,33 @@ HalfPlan plan_half(const Lin& a, const Lin& b, Rule rule) {
   return plan;
 }
 
-/// The rows of the half that `plan` walked, empty but with room for their
-/// columns and coefficients. Allocated on the calling thread: what a
-/// short-lived worker allocates lives in its own heap arena, which is handed
-/// back to the system once the result is freed and faulted in afresh on
-/// every call.
+/// The rows of the half that `plan` walked, laid out at their final sizes
+/// (columns and coefficients left unwritten), with room for its index list.
+/// Allocated on the calling thread: what a short-lived worker allocates
+/// lives in its own heap arena, which is handed back to the system once the
+/// result is freed and faulted in afresh on every call.
 Quad reserve_half(const Lin& b, const HalfPlan& plan) {
+  std::size_t columns = 0, coefficients = 0;
+  for (std::size_t j = 0; j < plan.rows(); ++j) {
+    columns += plan.columns(b, j);
+    coefficients += plan.coefficients(b, j);
+  }
   Quad h;
   h.index_list.reserve(plan.rows());
-  h.index_list_list.resize(plan.rows());
-  h.coef_list_list.resize(plan.rows());
+  h.index_list_list.reserve(plan.rows(), columns);
+  h.coef_list_list.reserve(plan.rows(), coefficients);
   for (std::size_t j = 0; j < plan.rows(); ++j) {
-    h.index_list_list[j].reserve(plan.columns(b, j));
-    h.coef_list_list[j].reserve(plan.coefficients(b, j));
+    h.index_list_list.add_row(plan.columns(b, j));
+    h.coef_list_list.add_row(plan.coefficients(b, j));
   }
   return h;
 }
 
-/// H(A, B, rule) written into the rows that reserve_half made for it, from
-/// the cursors of the plan: a row for every index p of A that has columns,
-/// the columns being the indices q of B under the rule (a suffix of B, since
-/// both are ascending), the coefficients B's from the cursor on times A's
-/// for p.
+/// H(A, B, rule) written into the rows that reserve_half laid out for it,
+/// from the cursors of the plan: a row for every index p of A that has
+/// columns, the columns being the indices q of B under the rule (a suffix of
+/// B, since both are ascending), the coefficients B's from the cursor on
+/// times A's for p.
 Quad fill_half(const Lin& a, const Lin& b, const HalfPlan& plan, Quad h) {
   const auto& idx_b = b.index_list;
   for (std::size_t j = 0; j < plan.rows(); ++j) {
@@ -73,10 +80,10 @@ Quad fill_half(const Lin& a, const Lin& b, const HalfPlan& plan, Quad h) {
     if (k > b.coef_list.size())
       fail_index_out_of_bounds(b.coef_list.size(), k, std::source_location::current());
     h.index_list.push_back(p);
-    h.index_list_list[j].assign(idx_b.begin() + static_cast<std::ptrdiff_t>(k), idx_b.end());
-    auto& coefs = h.coef_list_list[j];
-    coefs.assign(b.coef_list.begin() + static_cast<std::ptrdiff_t>(k), b.coef_list.end());
-    times_coef_list_in_place(a_p, coefs);
+    std::copy(idx_b.begin() + static_cast<std::ptrdiff_t>(k), idx_b.end(),
+              h.index_list_list[j].data());
+    times_coef_list_into(a_p, std::span<const float>(b.coef_list).subspan(k),
+                         h.coef_list_list[j].data());
   }
   return h;
 }

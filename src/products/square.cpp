@@ -10,13 +10,16 @@ template <class Diagonal>
 Quad square(const char* operation, const Lin& lin, Diagonal diagonal) {
   const std::size_t n = lin.index_list.size();
   require_memory(operation, costs::square(n));
+  // Rows are appended in order into tables sized once: a few allocations
+  // whatever n is.
   Quad out;
-  out.index_list = lin.index_list;
-  out.index_list_list.resize(n);
-  out.coef_list_list.resize(n);
+  out.index_list_list.reserve(n, triangle(n).value());
+  out.coef_list_list.reserve(n, triangle(n).value());
   for (std::size_t i = 0; i < n; ++i)
-    fill_square_row(lin.index_list, lin.coef_list, i, diagonal, out.index_list_list[i],
-                    out.coef_list_list[i]);
+    fill_square_row(lin.index_list, lin.coef_list, i, diagonal,
+                    out.index_list_list.add_row(n - i).data(),
+                    out.coef_list_list.add_row(n - i).data());
+  out.index_list = lin.index_list;
   return out;
 }
 

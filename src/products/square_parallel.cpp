@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/parallel.hpp"
 #include "costs/costs.hpp"
 #include "products/square_rows.hpp"
 #include "products/worker_threads.hpp"
@@ -30,41 +29,50 @@ static_assert(square_pairs_of_worker(7, 1, 0) == 3 && square_pair_of_worker(1, 0
 
 namespace {
 
-// One cache line per row: the lines move between the calling thread and
-// the worker that fills the row, so a row must not straddle two of them.
-template <class T>
-struct alignas(costs::kCacheLine) LockedRow {
+// One cache line per lock: the lines move between the calling thread and
+// the worker that fills the row, so a lock must not straddle two of them.
+struct alignas(costs::kCacheLine) RowLock {
   std::mutex mutex;
-  std::vector<T> list;
 };
-static_assert(sizeof(LockedRow<float>) == costs::kLockedRowBytes &&
-              sizeof(LockedRow<std::uint64_t>) == costs::kLockedRowBytes);
+static_assert(sizeof(RowLock) == costs::kLockedRowBytes);
 
-// Rows are created once at their final count and never resized, so the
-// (immovable) mutexes stay put.
-template <class T>
-using RowTable = std::vector<LockedRow<T>>;
+/// The square's two row tables, laid out at their final sizes in the
+/// result itself before any worker runs, and a lock for each row of each.
+/// The locks are created once at their final count and never moved.
+struct SquareRows {
+  explicit SquareRows(std::size_t n) : index_locks(n), coef_locks(n) {
+    result.index_list_list.reserve(n, triangle(n).value());
+    result.coef_list_list.reserve(n, triangle(n).value());
+    for (std::size_t r = 0; r < n; ++r) {
+      result.index_list_list.add_row(n - r);
+      result.coef_list_list.add_row(n - r);
+    }
+  }
+  Quad result;
+  std::vector<RowLock> index_locks;
+  std::vector<RowLock> coef_locks;
+};
 
 /// What one worker owns: its number, the worker count and its own
-/// references to the four shared pieces, so that a worker left running after
-/// a failed call keeps everything it touches alive.
+/// references to the three shared pieces, so that a worker left running
+/// after a failed call keeps everything it touches alive.
 struct WorkerDescriptor {
   std::size_t t;
   std::size_t workers;
   std::shared_ptr<const std::vector<std::uint64_t>> idx;
   std::shared_ptr<const std::vector<float>> coef;
-  std::shared_ptr<RowTable<std::uint64_t>> index_rows;
-  std::shared_ptr<RowTable<float>> coef_rows;
+  std::shared_ptr<SquareRows> rows;
 };
 
 /// Fills row r, index row locked before coefficient row. Returns the locks,
 /// to be released in reverse order by the caller's scope.
 std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>> fill_locked_row(
-    const std::vector<std::uint64_t>& idx, const std::vector<float>& coef,
-    RowTable<std::uint64_t>& index_rows, RowTable<float>& coef_rows, std::size_t r) {
-  std::unique_lock index_lock(index_rows[r].mutex);
-  std::unique_lock coef_lock(coef_rows[r].mutex);
-  fill_square_row(idx, coef, r, SquareDiagonal{}, index_rows[r].list, coef_rows[r].list);
+    const std::vector<std::uint64_t>& idx, const std::vector<float>& coef, SquareRows& rows,
+    std::size_t r) {
+  std::unique_lock index_lock(rows.index_locks[r].mutex);
+  std::unique_lock coef_lock(rows.coef_locks[r].mutex);
+  fill_square_row(idx, coef, r, SquareDiagonal{}, rows.result.index_list_list[r].data(),
+                  rows.result.coef_list_list[r].data());
   return {std::move(index_lock), std::move(coef_lock)};
 }
 
@@ -72,9 +80,8 @@ void fill_pairs(const WorkerDescriptor& w) {
   const std::size_t n = w.idx->size();
   for (std::size_t s = 0, count = square_pairs_of_worker(n, w.workers, w.t); s < count; ++s) {
     const std::size_t k = square_pair_of_worker(w.workers, w.t, s);
-    auto [index_k, coef_k] = fill_locked_row(*w.idx, *w.coef, *w.index_rows, *w.coef_rows, k);
-    auto [index_last, coef_last] =
-        fill_locked_row(*w.idx, *w.coef, *w.index_rows, *w.coef_rows, n - 1 - k);
+    auto [index_k, coef_k] = fill_locked_row(*w.idx, *w.coef, *w.rows, k);
+    auto [index_last, coef_last] = fill_locked_row(*w.idx, *w.coef, *w.rows, n - 1 - k);
     // Released in reverse: coefficient row n-1-k, index row n-1-k, then row k.
     coef_last.unlock();
     index_last.unlock();
@@ -144,18 +151,6 @@ class CallWorkers {
   std::vector<std::shared_ptr<std::atomic<bool>>> released_;
 };
 
-// Rows are moved out, not copied: once the workers have ended the calling
-// thread holds the only reference to them, and the result never exists twice.
-constexpr std::size_t kMoveOutGrain = 4096;
-
-template <class T>
-std::vector<std::vector<T>> move_out(RowTable<T>& rows) {
-  return parallel_map(rows.size(), kMoveOutGrain, [&rows](std::size_t r) {
-    std::lock_guard lock(rows[r].mutex);
-    return std::move(rows[r].list);
-  });
-}
-
 }  // namespace
 
 Quad pow_lin_parallel(const Lin& lin) { return pow_lin_parallel(lin, configured_processors()); }
@@ -166,31 +161,25 @@ Quad pow_lin_parallel(const Lin& lin, long processors) {
   require_memory("pow_lin_parallel", costs::square_parallel(n, lin.coef_list.size()));
   auto idx = std::make_shared<std::vector<std::uint64_t>>(lin.index_list);
   auto coef = std::make_shared<const std::vector<float>>(lin.coef_list);
-  auto index_rows = std::make_shared<RowTable<std::uint64_t>>(n);
-  auto coef_rows = std::make_shared<RowTable<float>>(n);
-  // Every row is allocated here, at its final size, before any worker runs:
+  // Every row is laid out here, at its final size, before any worker runs:
   // memory that worker threads allocate lands in their own malloc arenas,
   // which are trimmed and faulted in afresh on every call.
-  for (std::size_t r = 0; r < n; ++r) {
-    (*index_rows)[r].list.reserve(n - r);
-    (*coef_rows)[r].list.reserve(n - r);
-  }
+  auto rows = std::make_shared<SquareRows>(n);
   const std::size_t workers = square_worker_count(n, processors);
 
-  if (n % 2 == 1) fill_locked_row(*idx, *coef, *index_rows, *coef_rows, n / 2);
+  if (n % 2 == 1) fill_locked_row(*idx, *coef, *rows, n / 2);
 
   std::vector<WorkerDescriptor> descriptors;
   descriptors.reserve(workers);
   for (std::size_t t = 0; t < workers; ++t)
-    descriptors.push_back({t, workers, idx, coef, index_rows, coef_rows});
+    descriptors.push_back({t, workers, idx, coef, rows});
   CallWorkers threads;
   threads.reserve(workers);
   for (auto& descriptor : descriptors) threads.start(std::move(descriptor));
   threads.join_all();
 
-  Quad out;
-  out.index_list_list = move_out(*index_rows);
-  out.coef_list_list = move_out(*coef_rows);
+  // Every worker has ended: the rows are the result as they lie.
+  Quad out = std::move(rows->result);
   out.index_list = std::move(*idx);  // no worker holds it any more
   return out;
 }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <source_location>
 #include <vector>
 
@@ -17,55 +16,23 @@
 
 namespace vf {
 
-/// The cross coefficients (a[r] + a[r]) * a[j] as a forward range, so that
-/// a row is written in one pass, without zero-filling it first.
-class CrossTerms {
- public:
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = float;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const float*;
-  using reference = float;
-
-  CrossTerms() = default;
-  CrossTerms(const float* a, float twice) : a_(a), twice_(twice) {}
-  float operator*() const { return twice_ * *a_; }
-  CrossTerms& operator++() {
-    ++a_;
-    return *this;
-  }
-  CrossTerms operator++(int) {
-    CrossTerms before = *this;
-    ++a_;
-    return before;
-  }
-  friend bool operator==(const CrossTerms& x, const CrossTerms& y) { return x.a_ == y.a_; }
-
- private:
-  const float* a_ = nullptr;
-  float twice_ = 0.0f;
-};
-
-/// Fills row r (r < idx.size()) into cols and coefs, replacing what they held.
+/// Writes row r (r < idx.size()) to cols and coefs, n - r items each.
 /// The row reads a[r] ... a[n-1]; when coef is shorter than that, it fails
 /// with the index-out-of-range failure at the first coefficient missing,
 /// before anything is written.
 template <class Diagonal>
 void fill_square_row(const std::vector<std::uint64_t>& idx, const std::vector<float>& coef,
-                     std::size_t r, Diagonal diagonal, std::vector<std::uint64_t>& cols,
-                     std::vector<float>& coefs,
+                     std::size_t r, Diagonal diagonal, std::uint64_t* cols, float* coefs,
                      std::source_location where = std::source_location::current()) {
   const std::size_t n = idx.size();
   // One bounds test up front keeps the inner loop free of checks.
   if (coef.size() < n) fail_index_out_of_bounds(coef.size(), std::max(r, coef.size()), where);
-  cols.assign(idx.begin() + static_cast<std::ptrdiff_t>(r), idx.end());
+  std::copy(idx.begin() + static_cast<std::ptrdiff_t>(r), idx.end(), cols);
   const float* a = coef.data();
   const float a_r = a[r];
   const float twice = a_r + a_r;
-  coefs.clear();
-  coefs.reserve(n - r);
-  coefs.push_back(diagonal(a_r));
-  coefs.insert(coefs.end(), CrossTerms(a + r + 1, twice), CrossTerms(a + n, twice));
+  coefs[0] = diagonal(a_r);
+  for (std::size_t j = r + 1; j < n; ++j) coefs[j - r] = twice * a[j];
 }
 
 /// a * a: the diagonal of the plain square.

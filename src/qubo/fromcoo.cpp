@@ -52,29 +52,17 @@ Quad build(std::size_t count, At at) {
   require_memory("quad_fromcoo", costs::fromcoo_form(form_rows, form_entries));
 
   Quad quad;
-  quad.index_list.reserve(form_rows);
-  quad.index_list_list.reserve(form_rows);
-  quad.coef_list_list.reserve(form_rows);
-  for (std::size_t begin = 0; begin < count;) {
-    const std::uint64_t row = at(begin).row;
-    std::size_t end = begin + 1;
-    std::size_t distinct = 1;
-    for (; end < count && at(end).row == row; ++end) distinct += at(end).col != at(end - 1).col;
-    quad.index_list.push_back(row);
-    auto& row_cols = quad.index_list_list.emplace_back();
-    auto& row_coefs = quad.coef_list_list.emplace_back();
-    row_cols.reserve(distinct);
-    row_coefs.reserve(distinct);
-    for (std::size_t k = begin; k < end; ++k) {
-      const Coordinate entry = at(k);
-      if (k > begin && entry.col == row_cols.back()) {
-        row_coefs.back() += entry.coef;
-      } else {
-        row_cols.push_back(entry.col);
-        row_coefs.push_back(entry.coef);
-      }
+  quad.reserve(form_rows, form_entries);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Coordinate entry = at(k);
+    if (k == 0 || entry.row != at(k - 1).row) {
+      quad.open_row(entry.row);
+      quad.push_entry(entry.col, entry.coef);
+    } else if (entry.col != at(k - 1).col) {
+      quad.push_entry(entry.col, entry.coef);
+    } else {
+      quad.coef_list_list.back().back() += entry.coef;
     }
-    begin = end;
   }
   return quad;
 }

@@ -22,6 +22,14 @@ void reserve_more(Vector& v, std::size_t n) {
   if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
 }
 
+/// Room for `rows` more rows holding `entries` more entries in `out`,
+/// growing each buffer geometrically.
+void reserve_more(Quad& out, std::size_t rows, std::size_t entries) {
+  reserve_more(out.index_list, rows);
+  out.index_list_list.reserve_more(rows, entries);
+  out.coef_list_list.reserve_more(rows, entries);
+}
+
 /// The binary digits of one integer variable: p_v and the weights a_{v,d}.
 struct Digits {
   std::uint64_t first;
@@ -91,36 +99,63 @@ class Expansion {
 
   float offset(std::uint64_t v) const { return at(at(variable_range_, v), 0); }
 
-  /// Appends v's run: one row per digit, holding its own binary index with
-  /// 0.0, then with `pairs` the columns of the higher digits, also 0.0; room
-  /// is made for `more` columns after them.
-  std::size_t begin_run(std::uint64_t v, const Digits& dv, bool pairs, std::size_t more = 0) {
+  /// Appends v's run of rows that hold their own binary index alone, with
+  /// 0.0 (a variable with a lin entry or met only as a column).
+  std::size_t append_plain_run(std::uint64_t v, const Digits& dv) {
     const std::size_t n = dv.size();
-    const std::size_t start = out_.index_list.size();
-    reserve_more(out_.index_list, n);
-    reserve_more(out_.index_list_list, n);
-    reserve_more(out_.coef_list_list, n);
+    const std::size_t start = out_.rows();
+    reserve_more(out_, n, n);
     for (std::size_t d = 0; d < n; ++d) {
-      out_.index_list.push_back(dv.first + d);
-      const std::size_t width = pairs ? n - d : 1;
-      auto& cols = out_.index_list_list.emplace_back();
-      cols.reserve(width + more);
-      for (std::size_t e = d; e < d + width; ++e) cols.push_back(dv.first + e);
-      auto& coefs = out_.coef_list_list.emplace_back();
-      coefs.reserve(width + more);
-      coefs.resize(width, 0.0f);
+      out_.open_row(dv.first + d);
+      out_.push_entry(dv.first + d, 0.0f);
     }
     state_[v].first_row = start;
     return start;
+  }
+
+  /// Starts v's run in run_cols_ / run_coefs_, where a quad row builds it:
+  /// one row per digit, holding its own binary index with 0.0, then with
+  /// `pairs` the columns of the higher digits, also 0.0; room is made for
+  /// `more` columns after them. The run lands in the result, at the row
+  /// returned, once the quad row is done (end_run).
+  std::size_t begin_run(std::uint64_t v, const Digits& dv, bool pairs, std::size_t more) {
+    const std::size_t n = dv.size();
+    if (run_cols_.size() < n) {
+      run_cols_.resize(n);
+      run_coefs_.resize(n);
+    }
+    for (std::size_t d = 0; d < n; ++d) {
+      const std::size_t width = pairs ? n - d : 1;
+      auto& cols = run_cols_[d];
+      cols.clear();
+      cols.reserve(width + more);
+      for (std::size_t e = d; e < d + width; ++e) cols.push_back(dv.first + e);
+      auto& coefs = run_coefs_[d];
+      coefs.assign(width, 0.0f);
+      coefs.reserve(width + more);
+    }
+    state_[v].first_row = out_.rows();
+    return out_.rows();
+  }
+
+  /// Appends the run that begin_run started, of n rows from binary index first.
+  void end_run(std::uint64_t first, std::size_t n) {
+    std::size_t entries = 0;
+    for (std::size_t d = 0; d < n; ++d) entries += run_cols_[d].size();
+    reserve_more(out_, n, entries);
+    for (std::size_t d = 0; d < n; ++d) out_.push_row(first + d, run_cols_[d], run_coefs_[d]);
   }
 
   /// Folds the first-column terms that other rows left for v into its run.
   void apply_pending(std::uint64_t v, std::size_t start, std::size_t n) {
     VariableState& state = state_[v];
     if (state.pending == kNone) return;
-    for (std::size_t d = 0; d < n; ++d) out_.coef_list_list[start + d][0] += pending_[state.pending + d];
+    for (std::size_t d = 0; d < n; ++d) first_column(start + d) += pending_[state.pending + d];
     state.pending = kNone;
   }
+
+  /// The first coefficient of result row `row`, once its run is out.
+  float& first_column(std::size_t row) { return out_.coef_list_list[row][0]; }
 
   /// Adds s * a_{c,e} to the first column of c's digit e: at once if c's run
   /// is out, else when it comes (or after the walk).
@@ -128,7 +163,7 @@ class Expansion {
     VariableState& state = state_[c];
     const std::size_t m = dc.size();
     if (state.first_row != kNone) {
-      for (std::size_t e = 0; e < m; ++e) out_.coef_list_list[state.first_row + e][0] += s * dc[e];
+      for (std::size_t e = 0; e < m; ++e) first_column(state.first_row + e) += s * dc[e];
       return;
     }
     if (state.pending == kNone) {
@@ -143,8 +178,8 @@ class Expansion {
     const std::uint64_t l = lin_.index_list[j];
     const Digits dl = digits(l);
     const float L = at(lin_.coef_list, j);
-    const std::size_t start = begin_run(l, dl, false);
-    for (std::size_t d = 0; d < dl.size(); ++d) out_.coef_list_list[start + d][0] = L * dl[d];
+    const std::size_t start = append_plain_run(l, dl);
+    for (std::size_t d = 0; d < dl.size(); ++d) first_column(start + d) = L * dl[d];
     apply_pending(l, start, dl.size());
   }
 
@@ -155,8 +190,8 @@ class Expansion {
     const std::size_t n = dr.size();
     const bool joint = j.has_value();
     const float L = joint ? at(lin_.coef_list, *j) : 0.0f;
-    const auto& cols = at(quad_.index_list_list, i);
-    const auto& coefs = at(quad_.coef_list_list, i);
+    const auto cols = at(quad_.index_list_list, i);
+    const auto coefs = at(quad_.coef_list_list, i);
 
     // The digit pairs of a diagonal entry come right after the first column,
     // wherever the entry stands in the row, so that off-diagonal blocks sit
@@ -177,7 +212,7 @@ class Expansion {
     }
     const std::size_t start = begin_run(r, dr, has_diagonal, cross_width);
     if (joint) {
-      for (std::size_t d = 0; d < n; ++d) out_.coef_list_list[start + d][0] = L * dr[d];
+      for (std::size_t d = 0; d < n; ++d) run_coefs_[d][0] = L * dr[d];
     }
 
     std::optional<float> R_r;
@@ -190,29 +225,30 @@ class Expansion {
       if (!R_r) R_r = offset(r);
       const std::uint64_t c = cols[k];
       if (c == r) {
-        diagonal(start, dr, q, *R_r, /*assign=*/!diagonal_seen, joint);
+        diagonal(dr, q, *R_r, /*assign=*/!diagonal_seen, joint);
         diagonal_seen = true;
       } else {
-        cross(i, start, dr, has_diagonal, c, q, *R_r, width);
+        cross(i, dr, has_diagonal, c, q, *R_r, width);
         has_cross = true;
       }
     }
     // Offset terms of the off-diagonal entries go after the diagonal value,
     // so a row with a diagonal entry only keeps exactly its D_d.
     if (has_cross) {
-      for (std::size_t d = 0; d < n; ++d) out_.coef_list_list[start + d][0] += cross_first_[d];
+      for (std::size_t d = 0; d < n; ++d) run_coefs_[d][0] += cross_first_[d];
     }
+    end_run(dr.first, n);
     apply_pending(r, start, n);
   }
 
   /// q x_r^2 with b*b = b. The first diagonal entry sets the values (after
   /// L a_d in a joint step); a repeated one adds to them.
-  void diagonal(std::size_t start, const Digits& dr, float q, float R, bool assign, bool joint) {
+  void diagonal(const Digits& dr, float q, float R, bool assign, bool joint) {
     const std::size_t n = dr.size();
     const float twice_R = R + R;
     const float twice_q = q + q;
     for (std::size_t d = 0; d < n; ++d) {
-      auto& row = out_.coef_list_list[start + d];
+      auto& row = run_coefs_[d];
       const float a_d = dr[d];
       const float value = (q * a_d) * (a_d + twice_R);
       row[0] = assign && !joint ? value : row[0] + value;
@@ -227,7 +263,7 @@ class Expansion {
   /// q x_r x_c, c != r: the digit products on r's rows, in one block of c's
   /// columns per row (a repeated c adds into its block), and the two offset
   /// terms on the first columns of r and of c.
-  void cross(std::size_t i, std::size_t start, const Digits& dr, bool has_diagonal,
+  void cross(std::size_t i, const Digits& dr, bool has_diagonal,
              std::uint64_t c, float q, float R_r, std::size_t& width) {
     const Digits dc = digits(c);
     const float R_c = offset(c);
@@ -242,8 +278,8 @@ class Expansion {
     }
     const float q_R_c = q * R_c;
     for (std::size_t d = 0; d < n; ++d) {
-      auto& cols = out_.index_list_list[start + d];
-      auto& coefs = out_.coef_list_list[start + d];
+      auto& cols = run_cols_[d];
+      auto& coefs = run_coefs_[d];
       const float a_d = dr[d];
       cross_first_[d] += q_R_c * a_d;
       const float q_a_d = q * a_d;
@@ -269,7 +305,7 @@ class Expansion {
     std::sort(left.begin(), left.end());
     for (const std::uint64_t v : left) {
       const Digits dv = digits(v);
-      const std::size_t start = begin_run(v, dv, false);
+      const std::size_t start = append_plain_run(v, dv);
       apply_pending(v, start, dv.size());
     }
   }
@@ -285,6 +321,11 @@ class Expansion {
   std::vector<float> pending_;
   std::vector<std::uint64_t> pending_variables_;
   std::vector<float> cross_first_;  // offset terms of one row's off-diagonal entries
+  // The run of the quad row being walked, one row per digit: its rows grow
+  // side by side, so they are built here and appended whole. Kept from row
+  // to row, so that their buffers are reused.
+  std::vector<std::vector<std::uint64_t>> run_cols_;
+  std::vector<std::vector<float>> run_coefs_;
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ PyObject* quad_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     static constexpr Signature<3> kSignature{
         "Quad.__new__()", {"index_list", "index_list_list", "coef_list_list"}};
     const Arguments bound(kSignature, args, kwargs);
-    Quad value{bound.index_list(0), bound.index_table(1), bound.coef_table(2)};
+    Quad value{bound.index_list(0), bound.index_rows(1), bound.coef_rows(2)};
     return create_object<QuadObject>(type, std::move(value));
   });
 }
@@ -34,10 +34,10 @@ PyGetSetDef quad_getset[] = {
      set_field<QuadObject, &Quad::index_list, to_index_list>, "",
      const_cast<char*>("index_list")},
     {"index_list_list", get_field<QuadObject, &Quad::index_list_list>,
-     set_field<QuadObject, &Quad::index_list_list, to_index_table>, "",
+     set_field<QuadObject, &Quad::index_list_list, to_index_rows>, "",
      const_cast<char*>("index_list_list")},
     {"coef_list_list", get_field<QuadObject, &Quad::coef_list_list>,
-     set_field<QuadObject, &Quad::coef_list_list, to_coef_table>, "",
+     set_field<QuadObject, &Quad::coef_list_list, to_coef_rows>, "",
      const_cast<char*>("coef_list_list")},
     {},
 };

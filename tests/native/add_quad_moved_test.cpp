@@ -98,8 +98,8 @@ struct Generator {
     const std::size_t col_rows = skew(rows, off(ragged)), coef_rows = skew(rows, off(ragged));
     for (std::size_t r = 0; r < std::max(col_rows, coef_rows); ++r) {
       const std::size_t n = below(max_cols + 1);
-      if (r < col_rows) q.index_list_list.push_back(indices(n, messy && chance(30)));
-      if (r < coef_rows) q.coef_list_list.push_back(coefs(skew(n, off(ragged))));
+      if (r < col_rows) q.index_list_list.push_row(indices(n, messy && chance(30)));
+      if (r < coef_rows) q.coef_list_list.push_row(coefs(skew(n, off(ragged))));
     }
     return q;
   }

@@ -235,12 +235,14 @@ int main() {
         return vf::times_coef_list(2.0f, lin.coef_list);
       },
       same_floats);
+  std::vector<std::vector<float>> square_rows;
+  for (std::size_t r = 0; r < square.coef_list_list.size(); ++r)
+    square_rows.emplace_back(square.coefs(r).begin(), square.coefs(r).end());
   check_operation<std::vector<std::vector<float>>>(
       "times_coef_list_list", Tightness::exact,
       [&] {
-        vf::require_memory("times_coef_list_list",
-                           vf::costs::times_coef_list_list(square.coef_list_list));
-        return vf::times_coef_list_list(2.0f, square.coef_list_list);
+        vf::require_memory("times_coef_list_list", vf::costs::times_coef_list_list(square_rows));
+        return vf::times_coef_list_list(2.0f, square_rows);
       },
       same_rows);
   const vf::Quad small = vf::pow_lin(spaced_lin(300, 0, 1));
@@ -302,7 +304,8 @@ int main() {
       [&] { return vf::gather_named_entries(qubo, binindex_index); }, same_entries);
   // Rows out of ascending order take the export's sort, which the bound covers too.
   vf::Quad reversed = qubo;
-  for (auto& row : reversed.index_list_list) std::reverse(row.begin(), row.end());
+  for (std::size_t r = 0; r < reversed.index_list_list.size(); ++r)
+    std::ranges::reverse(reversed.index_list_list[r]);
   check_operation<vf::NamedEntries>(
       "quad_todict", Tightness::bound,
       [&] { return vf::gather_named_entries(reversed, binindex_index); }, same_entries);
@@ -352,7 +355,7 @@ int main() {
   check(need_of([&] { vf::todense(small); }) == vf::costs::todense(n).bytes.value(),
         "todense reports the stated need of its size");
   std::uint64_t entries = 0;
-  for (const auto& row : qubo.coef_list_list) entries += row.size();
+  for (std::size_t r = 0; r < qubo.coef_list_list.size(); ++r) entries += qubo.coefs(r).size();
   const auto shape = vf::costs::export_shape(qubo, binindex_index.size());
   check(shape.entries == entries && shape.rows == qubo.index_list.size(),
         "an export's shape counts every entry and row of the form");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ inline void check(bool ok, const std::string& what) {
   if (!ok && ++failures <= 10) std::fprintf(stderr, "FAILED: %s\n", what.c_str());
 }
 
-inline bool same_bits(const std::vector<float>& x, const std::vector<float>& y) {
+inline bool same_bits(std::span<const float> x, std::span<const float> y) {
   return x.size() == y.size() &&
          (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0);
 }
