@@ -96,8 +96,8 @@ template <class Fill>
 void append_row(Quad& form, std::uint64_t variable, std::span<const std::uint64_t> columns,
                 Fill&& fill) {
   form.index_list.push_back(variable);
-  form.index_list_list.emplace_back(columns.begin(), columns.end());
-  fill(form.coef_list_list.emplace_back(columns.size()).data());
+  form.index_list_list.push_row(columns);
+  fill(form.coef_list_list.add_row(columns.size()).data());
 }
 
 /// Builds rows of the form one at a time. Each builder has scratch of its
@@ -233,13 +233,25 @@ Bytes builder_bytes(std::uint64_t variables) {
 constexpr std::uint64_t kParallelWork = std::uint64_t{1} << 20;
 constexpr std::size_t kBlocks = 64;
 
+/// Whether the rows are built in blocks on the pool: when they add up
+/// enough terms to pay for it.
+bool builds_in_blocks(const SquarePlan& plan) {
+  return plan.work >= kParallelWork && plan.variables.size() >= 2;
+}
+
+/// The entries row r of the form can hold at most.
+std::uint64_t row_bound(const EqualityRows& rows, const SquarePlan& plan, std::size_t r) {
+  std::uint64_t reach = 0;
+  for (std::size_t k = plan.start[r]; k < plan.start[r + 1]; ++k)
+    reach += rows.structure.end(plan.operands[k].constraint) - plan.operands[k].position;
+  return std::min<std::uint64_t>(reach, plan.variables.size() - r);
+}
+
 Quad build_form(const EqualityRows& rows, const SquarePlan& plan) {
   const std::size_t m = plan.variables.size();
   Quad form;
-  form.index_list.reserve(m);
-  form.index_list_list.reserve(m);
-  form.coef_list_list.reserve(m);
-  if (plan.work < kParallelWork || m < 2) {
+  form.reserve(m, plan.entry_bound);
+  if (!builds_in_blocks(plan)) {
     RowBuilder builder(rows, plan);
     for (std::size_t r = 0; r < m; ++r) builder.build(r, form);
     return form;
@@ -247,29 +259,32 @@ Quad build_form(const EqualityRows& rows, const SquarePlan& plan) {
   // Blocks of rows of about equal work, each built into a form of its own
   // and then appended in order.
   std::vector<std::size_t> cut{0};
+  std::vector<std::uint64_t> block_bound{0};
   const std::uint64_t share = plan.work / kBlocks + 1;
   std::uint64_t acc = 0;
   for (std::size_t r = 0; r < m; ++r) {
     for (std::size_t k = plan.start[r]; k < plan.start[r + 1]; ++k)
       acc += rows.structure.end(plan.operands[k].constraint) - plan.operands[k].position;
-    if (acc >= share) {
+    block_bound.back() += row_bound(rows, plan, r);
+    if (acc >= share || r + 1 == m) {
       cut.push_back(r + 1);
+      block_bound.push_back(0);
       acc = 0;
     }
   }
-  if (cut.back() != m) cut.push_back(m);
   std::vector<Quad> blocks(cut.size() - 1);
   parallel_for_ranges(blocks.size(), 1, [&](std::size_t begin, std::size_t end) {
     RowBuilder builder(rows, plan);
-    for (std::size_t b = begin; b < end; ++b)
+    for (std::size_t b = begin; b < end; ++b) {
+      blocks[b].reserve(cut[b + 1] - cut[b], block_bound[b]);
       for (std::size_t r = cut[b]; r < cut[b + 1]; ++r) builder.build(r, blocks[b]);
-  });
-  for (Quad& block : blocks)
-    for (std::size_t k = 0; k < block.index_list.size(); ++k) {
-      form.index_list.push_back(block.index_list[k]);
-      form.index_list_list.push_back(std::move(block.index_list_list[k]));
-      form.coef_list_list.push_back(std::move(block.coef_list_list[k]));
     }
+  });
+  for (Quad& block : blocks) {
+    for (std::size_t k = 0; k < block.rows(); ++k)
+      form.push_row(block.index_list[k], block.columns(k), block.coefs(k));
+    block = Quad{};
+  }
   return form;
 }
 
@@ -300,10 +315,12 @@ Penalty penalty_eq(const EqualityRows& rows, const char* operation) {
   const std::uint64_t m = plan.variables.size();
   // Then the form (a bound) and the builders' scratch, one per thread at
   // most; the plan is held already.
+  // Built in blocks, the rows are held twice until the blocks are joined.
+  const bool in_blocks = builds_in_blocks(plan);
   const std::uint64_t builders =
-      plan.work < kParallelWork ? 1 : std::max(1u, std::thread::hardware_concurrency());
-  require_memory(operation,
-                 costs::quad_bytes(m, plan.entry_bound) + builder_bytes(m) * builders);
+      in_blocks ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+  require_memory(operation, costs::quad_bytes(m, plan.entry_bound) * (in_blocks ? 2 : 1) +
+                                builder_bytes(m) * builders);
   Penalty out;
   out.form = build_form(rows, plan);
   out.constant = penalty_constant(rows);
