@@ -183,6 +183,15 @@ ERRORS = {
     "slack digits pass the largest index": (
         ([0, 2], [0, 1], [1, 2], [-INF], [2], [1.0], 2 ** 64 - 1),
         "slack_start: the 2 slack digits from 18446744073709551615 pass the largest index 2^64 - 1"),
+    "last slack weight not exact in single precision": (
+        ([0, 3], [0, 1, 2], [-2 ** 25, -2 ** 24, 4], [-INF], [2], [1.0], 5),
+        "row 0: the digit weight 16777219 of the slack range 50331650 is not exact in single "
+        "precision"),
+    "row values pass 2^63": (([0, 2], [0, 1], [2 ** 62, 2 ** 62], [-INF], [1], [1.0], 5),
+                             "row 0: its values pass 2^63 in magnitude"),
+    "slack range beyond 2^63": (
+        ([0, 3], [0, 1, 2], [-2 ** 62, -2 ** 62, 2 ** 62], [-INF], [2 ** 62 - 2 ** 38], [1.0], 5),
+        "row 0: the slack range 13835057780404256768 is beyond 2^63"),
     "lengths": (([0, 1], [0], [1], [0, 0], [1], [1.0], 5),
                 "lower has 2 entries but indptr describes 1 row"),
     "row out of order": (([0, 2], [1, 0], [1, 1], [0], [1], [1.0], 5),
