@@ -61,8 +61,13 @@ SquarePlan plan_square(const EqualityRows& rows, std::span<const std::size_t> co
   for (std::size_t c : counting)
     lists.push_back(s.indices.subspan(s.begin(c), s.end(c) - s.begin(c)));
 
+  std::size_t total = 0;
+  for (const auto& list : lists) total += list.size();
   SquarePlan plan;
   plan.column_rank.resize(s.indices.size());
+  plan.variables.reserve(total);
+  plan.start.reserve(total + 1);
+  plan.operands.reserve(total);
   for (AscendingMerge merge(lists); !merge.done(); merge.next()) {
     const std::uint64_t key = merge.key();
     if (plan.variables.empty() || key != plan.variables.back()) {
@@ -166,8 +171,14 @@ class RowBuilder {
   /// the sums. The row's first operand meets no sum: its terms stand.
   void add_square_row(const Operand& o, bool first) {
     if (value_.empty()) {
-      value_.resize(plan_.variables.size());
-      state_.assign(plan_.variables.size(), kUntouched);
+      // Sized once, to what builder_bytes counts: a row reaches at most
+      // every variable.
+      const std::size_t m = plan_.variables.size();
+      value_.resize(m);
+      state_.assign(m, kUntouched);
+      touched_.reserve(m);
+      columns_.reserve(m);
+      coefs_.reserve(m);
     }
     const std::size_t end = rows_.structure.end(o.constraint);
     const float* a = rows_.coefs.data();
@@ -309,17 +320,18 @@ void check_equality_rows(const EqualityRows& rows) {
 Penalty penalty_eq(const EqualityRows& rows, const char* operation) {
   check_equality_rows(rows);
   const std::vector<std::size_t> counting = counting_rows(rows);
-  const std::uint64_t entries = rows.structure.indices.size();
-  require_memory(operation, plan_bytes(entries, counting.size()));
+  // The plan is the size of the input: checked on its own only when large
+  // enough to matter, then counted again with the form it sizes.
+  const Bytes plan_need = plan_bytes(rows.structure.indices.size(), counting.size());
+  if (plan_need.value() >= kUnmeasuredBytes) require_memory(operation, plan_need);
   const SquarePlan plan = plan_square(rows, counting);
   const std::uint64_t m = plan.variables.size();
-  // Then the form (a bound) and the builders' scratch, one per thread at
-  // most; the plan is held already.
   // Built in blocks, the rows are held twice until the blocks are joined.
   const bool in_blocks = builds_in_blocks(plan);
   const std::uint64_t builders =
       in_blocks ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-  require_memory(operation, costs::quad_bytes(m, plan.entry_bound) * (in_blocks ? 2 : 1) +
+  require_memory(operation, plan_need +
+                                costs::quad_bytes(m, plan.entry_bound) * (in_blocks ? 2 : 1) +
                                 builder_bytes(m) * builders);
   Penalty out;
   out.form = build_form(rows, plan);
