@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
