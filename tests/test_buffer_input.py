@@ -75,6 +75,8 @@ def set_index_list(value):
 READERS = {
     "Lin index_list": lambda v: vf.Lin(v, []).index_list,
     "Lin coef_list": lambda v: double_bits(vf.Lin([], v).coef_list),
+    # integer bounds, read unrounded: their errors show the values read
+    "layout_bin bounds": lambda v: vfa.layout_bin(v, v),
 }
 
 MORE_READERS = {

@@ -1,6 +1,7 @@
 #include "binding/bound_input.hpp"
 
 #include "binding/convert.hpp"
+#include "binding/buffer_input.hpp"
 
 namespace vf::py {
 namespace {
@@ -35,6 +36,9 @@ long double bound(PyObject* item) {
 }  // namespace
 
 std::vector<long double> to_bound_list(PyObject* object) {
+  // Exact lists and tuples hold Python objects: they are never buffers.
+  if (!PyUnicode_Check(object) && !PyList_CheckExact(object) && !PyTuple_CheckExact(object))
+    if (auto bulk = read_bound_buffer(object)) return std::move(*bulk);
   return to_long_double_list(object, bound);
 }
 

@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "arith/add_lin.hpp"
 #include "arith/add_lin_list.hpp"
@@ -28,6 +29,8 @@
 #include "products/square_parallel.hpp"
 #include "qubo/obj_bin.hpp"
 #include "qubo/decode_bin.hpp"
+#include "qubo/expand_bin.hpp"
+#include "qubo/penalty_eq.hpp"
 #include "qubo/fromcoo.hpp"
 #include "qubo/layout_bin.hpp"
 #include "qubo/tocoo.hpp"
@@ -345,6 +348,47 @@ int main() {
       [](const vf::DecodedValues& x, const vf::DecodedValues& y) {
         return x.rows == y.rows && x.columns == y.columns && x.values == y.values;
       });
+
+  // Constraint rows: sparse ones, each form row summed from a few rows, and
+  // dense ones, enough work to be built in blocks on the pool. Small
+  // integer coefficients make some sums cancel.
+  for (const auto& [rows, variables, step] :
+       {std::tuple<std::size_t, std::size_t, std::size_t>{40, 200, 3}, {24, 400, 1}}) {
+    std::vector<std::uint64_t> indptr{0}, indices;
+    std::vector<float> coefs, rhs, weights;
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t v = i % step; v < variables; v += step) {
+        indices.push_back(v);
+        coefs.push_back(static_cast<float>(static_cast<int>((v * 7 + i * 3) % 5) - 2));
+      }
+      indptr.push_back(indices.size());
+      rhs.push_back(static_cast<float>(i % 4));
+      weights.push_back(i % 3 == 0 ? -1.0f : 1.5f);
+    }
+    const vf::EqualityRows equalities{{indptr, indices}, coefs, rhs, weights};
+    // The plan of the rows is the input's size and comes before the check.
+    check_operation<vf::Penalty>(
+        "penalty_eq", Tightness::bound, [&] { return vf::penalty_eq(equalities); },
+        [](const vf::Penalty& x, const vf::Penalty& y) {
+          return same_quad(x.form, y.form) && x.constant == y.constant;
+        },
+        48 * indices.size() + 128 * rows + 4096);
+
+    std::vector<std::uint64_t> runs;
+    std::vector<std::vector<float>> weights_of, offsets;
+    for (std::size_t v = 0; v < variables; ++v) {
+      runs.push_back(5 * v);
+      weights_of.push_back({1.0f, 2.0f, 4.0f, 8.0f, 3.0f});
+      offsets.push_back({static_cast<float>(v % 9) - 4.0f});
+    }
+    check_operation<vf::ExpandedRows>(
+        "expand_bin", Tightness::exact,
+        [&] { return vf::expand_bin({{indptr, indices}, coefs, runs, weights_of, offsets}); },
+        [](const vf::ExpandedRows& x, const vf::ExpandedRows& y) {
+          return x.indptr == y.indptr && x.indices == y.indices &&
+                 checks::same_bits(x.coefs, y.coefs) && x.offsets == y.offsets;
+        });
+  }
 
   // Each export reports the need that the cost model states for it, which
   // is what the binding layer checks with its objects added.
