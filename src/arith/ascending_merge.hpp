@@ -26,10 +26,7 @@ class AscendingMerge {
       : lists_(lists), positions_(lists.size(), 0) {
     for (std::size_t l = 0; l < lists.size(); ++l)
       if (!lists[l].empty()) waiting_.push_back({lists[l][0], l});
-    // Stable by list for equal first keys; usually sorted already.
-    auto before = [](const Cursor& x, const Cursor& y) { return x.before(y); };
-    if (!std::is_sorted(waiting_.begin(), waiting_.end(), before))
-      std::sort(waiting_.begin(), waiting_.end(), before);
+    order_waiting();
     heap_.reserve(waiting_.size());
     admit();
   }
@@ -54,6 +51,9 @@ class AscendingMerge {
   }
 
  private:
+  // Past this many lists out of place the waiting lists are sorted whole.
+  static constexpr std::size_t kFewOutOfPlace = 32;
+
   struct Cursor {
     std::uint64_t key;
     std::size_t list;
@@ -61,6 +61,25 @@ class AscendingMerge {
       return key < other.key || (key == other.key && list < other.list);
     }
   };
+
+  // Orders the waiting lists by (first key, list). They usually come sorted,
+  // or with a few lists out of place (a form spanning all rows after many
+  // small ones): those are moved into place one by one.
+  void order_waiting() {
+    auto before = [](const Cursor& x, const Cursor& y) { return x.before(y); };
+    std::size_t moved = 0;
+    for (auto it = std::is_sorted_until(waiting_.begin(), waiting_.end(), before);
+         it != waiting_.end(); it = std::is_sorted_until(it, waiting_.end(), before)) {
+      if (++moved > kFewOutOfPlace) {
+        std::sort(waiting_.begin(), waiting_.end(), before);
+        return;
+      }
+      // The sorted head ends before *it: move it to its place there. The
+      // head then ends after it, and the next search starts at its last.
+      const auto place = std::upper_bound(waiting_.begin(), it, *it, before);
+      std::rotate(place, it, it + 1);
+    }
+  }
 
   // Moves into the heap every waiting list whose first key is not above the
   // heap's least, so that the top is the least cursor of all lists.

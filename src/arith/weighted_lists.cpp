@@ -91,7 +91,8 @@ namespace {
 /// The rows, entries and widest list of the distinct forms among `forms`.
 template <class Form>
 SumBound distinct_sizes(std::vector<const Form*>& forms) {
-  std::sort(forms.begin(), forms.end());
+  // Objects made one after another usually come in address order.
+  if (!std::is_sorted(forms.begin(), forms.end())) std::sort(forms.begin(), forms.end());
   forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
   SumBound bound;
   for (const Form* form : forms) {

@@ -73,5 +73,21 @@ int main() {
     many.push_back({0, 100, 4000, 7999});  // one list across all the others
     check(merged(many) == expected(many), "many small lists, round " + std::to_string(round));
   }
+  // Lists that start in order but for a few out of place (up to past the
+  // point where the merge sorts them whole instead of moving them).
+  for (const std::size_t displaced : {1, 2, 7, 32, 33, 200}) {
+    auto ordered = random_lists(rng, 3000, 4, 9000);
+    std::sort(ordered.begin(), ordered.end(), [](const auto& x, const auto& y) {
+      return !x.empty() && (y.empty() || x[0] < y[0]);
+    });
+    for (std::size_t d = 0; d < displaced; ++d) {
+      const std::size_t from = rng() % ordered.size(), to = rng() % ordered.size();
+      auto list = std::move(ordered[from]);
+      ordered.erase(ordered.begin() + static_cast<std::ptrdiff_t>(from));
+      ordered.insert(ordered.begin() + static_cast<std::ptrdiff_t>(to), std::move(list));
+    }
+    check(merged(ordered) == expected(ordered),
+          std::to_string(displaced) + " lists out of place among ordered ones");
+  }
   return checks::verdict();
 }
