@@ -118,13 +118,6 @@ class Model:
         value = float(self.c @ x) + float((coefs * x[rows] * x[cols]).sum())
         return value + float((self.w * (self.a @ x + s - self.b) ** 2).sum())
 
-    def csr(self):
-        """The rows as compressed sparse rows (the nonzeros, ascending)."""
-        rows, cols = np.nonzero(self.a)
-        indptr = np.zeros(self.a.shape[0] + 1, np.int64)
-        np.cumsum(np.bincount(rows, minlength=self.a.shape[0]), out=indptr[1:])
-        return indptr, cols, self.a[rows, cols].astype(np.float32)
-
 
 def colouring_model(n, rng):
     edges = set()
