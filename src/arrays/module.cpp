@@ -22,6 +22,9 @@ PyMethodDef* const kFunctions[] = {
     &decode_bin_def,
     &add_lin_list_def,
     &add_quad_list_def,
+    &penalty_eq_def,
+    &penalty_ineq_def,
+    &expand_bin_def,
 };
 
 PyModuleDef module_def = {

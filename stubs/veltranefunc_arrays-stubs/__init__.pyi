@@ -23,6 +23,9 @@ __all__ = [
     "decode_bin",
     "add_lin_list",
     "add_quad_list",
+    "penalty_eq",
+    "penalty_ineq",
+    "expand_bin",
     "Matrix",
 ]
 
@@ -75,3 +78,60 @@ def decode_bin(
 ) -> Matrix: ...
 def add_lin_list(lin_list: Sequence[Lin], a_list: _CoefList) -> Lin: ...
 def add_quad_list(quad_list: Sequence[Quad], a_list: _CoefList) -> Quad: ...
+def penalty_eq(
+    indptr: _IndexList,
+    indices: _IndexList,
+    coefs: _CoefList,
+    rhs: _CoefList,
+    weights: _CoefList,
+) -> tuple[Quad, float]:
+    """The penalty sum_i w_i (sum_j a_ij x_j - b_i)^2 of equality rows over
+    binary variables (x*x = x), rows in compressed sparse rows (row i holds
+    indices[indptr[i]:indptr[i+1]] with coefs at the same positions, indices
+    strictly ascending). Returns (form, constant): the form equals
+    add_quad_list([pow_cond_bin(Lin(row_i), -b_i), ...], weights) bit for
+    bit, and constant is sum_i w_i b_i^2, the double nearest the exact
+    value. ValueError for rows out of form, naming the array (and the row
+    and position) at fault."""
+
+def penalty_ineq(
+    indptr: _IndexList,
+    indices: _IndexList,
+    coefs: Sequence[SupportsIndex | SupportsFloat] | _BufferLike,
+    lower: Sequence[SupportsIndex | SupportsFloat] | _BufferLike,
+    upper: Sequence[SupportsIndex | SupportsFloat] | _BufferLike,
+    weights: _CoefList,
+    slack_start: SupportsIndex,
+) -> tuple[Quad, float, tuple[list[int], list[list[float]], list[list[float]]]]:
+    """The penalty of lower_i <= sum_j a_ij x_j <= upper_i over binary
+    variables (rows as penalty_eq's; -inf and inf mean no bound), with a
+    slack per row that has room. Coefficients and finite bounds must be
+    integers exact in single precision. With least and greatest the sums of
+    the row's negative and of its positive coefficients: a row no
+    assignment meets raises ValueError; a row every assignment meets adds
+    nothing; a row whose clipped bounds meet is an equality; otherwise a
+    slack s in [0, min(upper, greatest) - max(lower, least)] is added, with
+    row + s = upper when upper < greatest (s is upper - row), else
+    row - s = lower (s is row - lower), and the row is penalised as an
+    equality. Slack digits are laid out as layout_bin lays out [0, range],
+    numbered from slack_start in row order. Returns (form, constant,
+    slack_layout), slack_layout = (index_binindptr, variable_A,
+    variable_range) with one variable per row (no digits for rows without a
+    slack), as decode_bin reads them."""
+
+def expand_bin(
+    indptr: _IndexList,
+    indices: _IndexList,
+    coefs: _CoefList,
+    index_binindptr: _IndexList,
+    variable_A: _CoefTable,
+    variable_range: _CoefTable,
+) -> tuple[Array[int], Array[int], Array[float], Array[float]]:
+    """Rows over integer variables (as penalty_eq's) rewritten over their
+    binary digits in the layout obj_bin reads: returns (indptr, indices,
+    coefs, offsets), where a variable v with coefficient a becomes the
+    digits index_binindptr[v] + d with coefficients a * variable_A[v][d] (as
+    obj_bin's linear part forms them), digits ascending within a row, and
+    offsets[i] = sum_v a * variable_range[v][0], exact. An integer row
+    lower <= row <= upper is then penalty_ineq over these rows with the
+    bounds shifted by -offsets."""
