@@ -147,13 +147,15 @@ def tsp_model(cities, rng):
 
 def tsp_legs(distance):
     """d(c,e) x[c,t] x[e,t+1] for every step t and pair of cities c != e,
-    variable x[c,t] numbered N c + t."""
+    variable x[c,t] numbered N c + t, in (c, t, e) order: rows ascending,
+    and columns ascending within a row, so that quad_fromcoo need not sort."""
     n = len(distance)
-    c, e, t = np.meshgrid(np.arange(n), np.arange(n), np.arange(n), indexing="ij")
-    keep = (c != e).ravel()
-    rows = (n * c + t).ravel()[keep]
-    cols = (n * e + (t + 1) % n).ravel()[keep]
-    return rows, cols, distance[c, e].ravel()[keep]
+    c, t, e = np.ogrid[:n, :n, :n]
+    shape = (n, n, n)
+    keep = np.broadcast_to(c != e, shape).ravel()
+    rows = np.broadcast_to(n * c + t, shape).ravel()[keep]
+    cols = np.broadcast_to(n * e + (t + 1) % n, shape).ravel()[keep]
+    return rows, cols, np.broadcast_to(distance[c, e], shape).ravel()[keep]
 
 
 def tsp_dense(data):
