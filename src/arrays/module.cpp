@@ -25,6 +25,7 @@ PyMethodDef* const kFunctions[] = {
     &penalty_eq_def,
     &penalty_ineq_def,
     &expand_bin_def,
+    &to_bqm_def,
 };
 
 PyModuleDef module_def = {

@@ -3,13 +3,28 @@
 
 from collections.abc import Iterable, Iterator, Sequence
 from types import GenericAlias
-from typing import Any, SupportsFloat, SupportsIndex, TypeAlias, TypeVar, final
+from typing import Any, SupportsFloat, SupportsIndex, TypeAlias, TypeVar, final, overload
 
 # The argument kinds are veltranefunc's: lists, or numeric buffers read in
 # bulk.
 from veltranefunc import Lin, Quad, _BufferLike, _CoefList, _CoefTable, _IndexList, _IndexTable
 
 _Name: TypeAlias = tuple[int, int]
+# A names table: one integer per binary index (plain names) or one pair of
+# integers per binary index (pairs), as sequences or numpy arrays.
+_PlainNames: TypeAlias = Sequence[SupportsIndex]
+_PairNames: TypeAlias = Sequence[_IndexList]
+_NameTable: TypeAlias = _PlainNames | _PairNames | _BufferLike
+# Sample columns' labels: plain integers or pairs, as iterables or numpy
+# arrays (two-dimensional for pairs).
+_Labels: TypeAlias = (
+    Iterable[SupportsIndex]
+    | Iterable[tuple[SupportsIndex, SupportsIndex] | Sequence[SupportsIndex]]
+    | _BufferLike
+)
+# The variables of an export: plain names as an array of uint64, pairs as a
+# list of tuples.
+_Variables: TypeAlias = Array[int] | list[_Name]
 
 _T_co = TypeVar("_T_co", int, float, covariant=True)
 
@@ -26,6 +41,7 @@ __all__ = [
     "penalty_eq",
     "penalty_ineq",
     "expand_bin",
+    "to_bqm",
     "Matrix",
 ]
 
@@ -44,9 +60,26 @@ class Array(Sequence[_T_co]):
     def __buffer__(self, flags: int, /) -> memoryview: ...
     def __class_getitem__(cls, item: Any, /) -> GenericAlias: ...
 
+@overload
 def quad_tocoo(
-    qubo: Quad, binindex_index: _IndexTable
-) -> tuple[list[_Name], Array[int], Array[int], Array[float]]: ...
+    qubo: Quad, binindex_index: _PlainNames
+) -> tuple[Array[int], Array[int], Array[int], Array[float]]:
+    """The entries of the form as coordinate arrays: (variables, rows,
+    cols, coefs). With plain names the variables are an array of the
+    names (uint64)."""
+
+@overload
+def quad_tocoo(
+    qubo: Quad, binindex_index: _PairNames
+) -> tuple[list[_Name], Array[int], Array[int], Array[float]]:
+    """With pairs the variables are a list of name tuples."""
+
+@overload
+def quad_tocoo(
+    qubo: Quad, binindex_index: _NameTable
+) -> tuple[_Variables, Array[int], Array[int], Array[float]]:
+    """A numpy array: one-dimensional for plain names, two-dimensional for
+    pairs."""
 
 @final
 class Matrix:
@@ -57,9 +90,26 @@ class Matrix:
     def __len__(self) -> int: ...
     def __buffer__(self, flags: int, /) -> memoryview: ...
 
+@overload
 def quad_tovectors(
-    qubo: Quad, binindex_index: _IndexTable
-) -> tuple[list[_Name], Array[float], Array[int], Array[int], Array[float]]: ...
+    qubo: Quad, binindex_index: _PlainNames
+) -> tuple[Array[int], Array[float], Array[int], Array[int], Array[float]]:
+    """The form as a binary quadratic model's vectors: (variables, linear,
+    rows, cols, coefs). With plain names the variables are an array of the
+    names (uint64)."""
+
+@overload
+def quad_tovectors(
+    qubo: Quad, binindex_index: _PairNames
+) -> tuple[list[_Name], Array[float], Array[int], Array[int], Array[float]]:
+    """With pairs the variables are a list of name tuples."""
+
+@overload
+def quad_tovectors(
+    qubo: Quad, binindex_index: _NameTable
+) -> tuple[_Variables, Array[float], Array[int], Array[int], Array[float]]:
+    """A numpy array: one-dimensional for plain names, two-dimensional for
+    pairs."""
 def quad_fromcoo(rows: _IndexList, cols: _IndexList, coefs: _CoefList) -> Quad: ...
 def layout_bin(
     lower_list: Sequence[SupportsIndex | SupportsFloat],
@@ -70,8 +120,8 @@ def obj_bin_constant(
 ) -> float: ...
 def decode_bin(
     samples: _BufferLike,
-    labels: Iterable[tuple[SupportsIndex, SupportsIndex] | Sequence[SupportsIndex]],
-    binindex_index: _IndexTable,
+    labels: _Labels,
+    binindex_index: _NameTable,
     index_binindptr: _IndexList,
     variable_A: _CoefTable,
     variable_range: _CoefTable,
@@ -135,3 +185,10 @@ def expand_bin(
     offsets[i] = sum_v a * variable_range[v][0], exact. An integer row
     lower <= row <= upper is then penalty_ineq over these rows with the
     bounds shifted by -offsets."""
+
+def to_bqm(qubo: Quad, names: _NameTable, offset: SupportsFloat | SupportsIndex = 0.0) -> Any:
+    """The form and its constant as a dimod.BinaryQuadraticModel (BINARY),
+    built from quad_tovectors' arrays: its energies are the form's values
+    plus `offset`. The variables are labelled by their names: ints for plain
+    names, tuples for pairs. Needs dimod (the extra veltranefunc[dimod]);
+    ImportError without it."""
