@@ -31,7 +31,7 @@ SEED = 5
 def graph() -> tuple[NDArray[np.int64], NDArray[np.int64], NDArray[np.float64]]:
     """A random graph's edges (u < v) and their integer weights."""
     rng = np.random.default_rng(SEED)
-    pairs = set()
+    pairs: set[tuple[int, int]] = set()
     while len(pairs) < EDGES:
         u, v = sorted(rng.choice(NODES, 2, replace=False).tolist())
         pairs.add((u, v))

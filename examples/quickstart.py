@@ -29,6 +29,7 @@ import sys
 from collections.abc import Sequence
 
 import dimod
+import numpy as np
 from dwave.samplers import SimulatedAnnealingSampler
 
 from veltranefunc import Lin, obj_bin, pow_cond_bin
@@ -107,9 +108,9 @@ def main() -> int:
 
     sampleset = SimulatedAnnealingSampler().sample(bqm, num_reads=100, seed=SEED)
     # The integers of every sample at once, one row per sample.
-    counts = memoryview(decode_bin(sampleset.record.sample, sampleset.variables, names, *layout))
+    counts = np.asarray(decode_bin(sampleset.record.sample, sampleset.variables, names, *layout))
     best = int(sampleset.record.energy.argmin())
-    found = tuple(int(x) for x in counts.tolist()[best])
+    found = tuple(int(x) for x in counts[best])
     optimum = brute_force()
 
     print(f"{'':8}{'sampler':>9}{'optimum':>9}")

@@ -85,9 +85,10 @@ def build() -> tuple[Layout, Layout, NDArray[np.int64], dimod.BinaryQuadraticMod
     quad = quad_fromcoo([0, 1, 2, 3, 2], [0, 1, 2, 3, 3], FALLOFF + [SHARED])
     lin = Lin(range(len(JOBS)), [-p for p in PROFIT])
     # The rows over the digits; their constants shift the bounds.
-    *rows, offsets = expand_bin([0, 4, 8, 12], [0, 1, 2, 3] * 3, sum(ROWS, []), *layout)
-    penalty, constant, slacks = penalty_ineq(*rows, ROW_LOWER - offsets, ROW_UPPER - offsets,
-                                             [PENALTY] * len(ROWS), digits)
+    indptr, indices, coefs, offsets = expand_bin([0, 4, 8, 12], [0, 1, 2, 3] * 3,
+                                                 sum(ROWS, []), *layout)
+    penalty, constant, slacks = penalty_ineq(indptr, indices, coefs, ROW_LOWER - offsets,
+                                             ROW_UPPER - offsets, [PENALTY] * len(ROWS), digits)
     qubo = add_quad_list([obj_bin(quad, lin, *layout), penalty], [1.0, 1.0])
     names = np.arange(digits + sum(len(a) for a in slacks[1]))
     bqm = to_bqm(qubo, names, obj_bin_constant(quad, lin, layout[2]) + constant)
