@@ -147,15 +147,28 @@ def tsp_model(cities, rng):
 
 def tsp_legs(distance):
     """d(c,e) x[c,t] x[e,t+1] for every step t and pair of cities c != e,
-    variable x[c,t] numbered N c + t, in (c, t, e) order: rows ascending,
-    and columns ascending within a row, so that quad_fromcoo need not sort."""
+    variable x[c,t] numbered N c + t, as upper-triangle entries in row
+    order: quad_fromcoo need not sort them, and dimod's from_numpy_vectors
+    takes such entries about twice as fast as unordered ones.
+
+    Row x[c,t] meets city e at the steps t+1 (the leg c -> e, d(c,e)) and
+    t-1 (the leg e -> c, d(e,c)): two columns per city e, taken in column
+    order and kept above the diagonal (N >= 3, so they differ)."""
     n = len(distance)
     c, t, e = np.ogrid[:n, :n, :n]
-    shape = (n, n, n)
-    keep = np.broadcast_to(c != e, shape).ravel()
-    rows = np.broadcast_to(n * c + t, shape).ravel()[keep]
-    cols = np.broadcast_to(n * e + (t + 1) % n, shape).ravel()[keep]
-    return rows, cols, np.broadcast_to(distance[c, e], shape).ravel()[keep]
+    after, before = (t + 1) % n, (t - 1) % n
+    after_first = np.broadcast_to(after < before, (n, n, n))
+    cost_after = np.broadcast_to(distance[c, e], (n, n, n))
+    cost_before = np.broadcast_to(distance[e, c], (n, n, n))
+    shape = (n, n, n, 2)
+    rows = np.broadcast_to((n * c + t)[..., None], shape)
+    cols = np.broadcast_to(np.stack(np.broadcast_arrays(n * e + np.minimum(after, before),
+                                                        n * e + np.maximum(after, before)),
+                                    axis=-1), shape)
+    coefs = np.stack([np.where(after_first, cost_after, cost_before),
+                      np.where(after_first, cost_before, cost_after)], axis=-1)
+    keep = (np.broadcast_to((c != e)[..., None], shape) & (cols > rows)).ravel()
+    return rows.ravel()[keep], cols.ravel()[keep], coefs.ravel()[keep]
 
 
 def tsp_dense(data):
