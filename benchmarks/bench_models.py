@@ -517,7 +517,7 @@ WORKLOADS = {}
 ROADS = {}
 for _n in COLOURING_NODES:
     WORKLOADS[f"colouring {_n}"] = (
-        f"colouring, K = {COLOURS}, {_n} nodes, {3 * _n // 2} edges",
+        f"colouring by rows, K = {COLOURS}, {_n} nodes, {3 * _n // 2} edges, integer labels",
         lambda n=_n: colouring_model(n, random.Random(n)))
     ROADS[f"colouring {_n}"] = {"veltranefunc": ours_colouring, "dimod builder": dimod_colouring,
                                 "dimod numpy": dimod_numpy_colouring, "pyqubo": pyqubo_colouring}
