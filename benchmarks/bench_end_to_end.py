@@ -45,7 +45,9 @@ turns) and against quad_todict, and measures the peak memory of quad_tocoo
 times Lin built from numpy arrays of N_ARRAY entries against numpy's own
 copy of the same arrays (taking turns), for the chart.
 
-Writes the chart benchmarks/end_to_end.png (matplotlib, if installed).
+Writes its figures to benchmarks/end_to_end.json and redraws the chart
+benchmarks/end_to_end.png from them and bench_models.py's (matplotlib, if
+installed).
 
 Run: PYTHONPATH=<build dir> python benchmarks/bench_end_to_end.py
 """
@@ -53,13 +55,13 @@ Run: PYTHONPATH=<build dir> python benchmarks/bench_end_to_end.py
 import gc
 import json
 import math
-import os
 import random
 import statistics
-import subprocess
 import sys
 
-from common import alternating_medians, integer_objective, median_time
+from common import (alternating_medians, draw_chart, integer_objective, median_time,
+                    save_panels)
+from common import in_fresh_process as run_child
 from veltranefunc import Lin, Quad, add_quad, obj_bin, pow_cond_bin, quad_todict
 from veltranefunc_arrays import add_quad_list, quad_fromcoo, quad_tocoo, quad_tovectors
 
@@ -89,8 +91,6 @@ try:
     import numpy as np
 except ImportError:
     np = None
-
-CHART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "end_to_end.png")
 
 
 def close(x, y):
@@ -505,11 +505,7 @@ def child_peak():
 
 
 def in_fresh_process(*args):
-    child = subprocess.run([sys.executable, os.path.abspath(__file__), "--child", *args],
-                           capture_output=True, text=True, timeout=3600)
-    if child.returncode != 0:
-        raise RuntimeError(f"{args} failed:\n{child.stderr}")
-    return json.loads(child.stdout.splitlines()[-1])
+    return run_child(__file__, *args)
 
 
 # the run -----------------------------------------------------------------------
@@ -531,43 +527,16 @@ def report_roads(title, times):
         print(f"  {name:28} {seconds * 1e3:10.1f} ms   {seconds / times[ours]:7.1f}x {ours[13:]}")
 
 
-def draw(times, convert, path):
-    try:
-        import matplotlib
-        matplotlib.use("Agg")
-        import matplotlib.pyplot as plt
-    except ImportError:
-        print("matplotlib: not installed, no chart")
-        return
-    panels = [(WORKLOADS[w][0], roads, "seconds to a dimod model") for w, roads in times.items()]
-    panels.append((f"Lin from {N_ARRAY / 1e6:g} M entries (int64, float32)",
-                   {"veltranefunc from numpy arrays": convert["Lin from numpy arrays"],
-                    "veltranefunc from lists": convert["Lin from lists"],
-                    "numpy's own copy": convert["numpy copy"]},
-                   "seconds"))
-    rows = (len(panels) + 1) // 2
-    fig, axes = plt.subplots(rows, 2, figsize=(12, 3.0 * rows), squeeze=False)
-    axes = axes.ravel()
-    for ax in axes[len(panels):]:
-        ax.set_visible(False)
-    low = min(min(roads.values()) for _, roads, _ in panels) / 2
-    high = max(max(roads.values()) for _, roads, _ in panels) * 20
-    for ax, (title, roads, unit) in zip(axes, panels):
-        names = list(roads)[::-1]
-        seconds = [roads[n] for n in names]
-        colors = ["tab:blue" if n.startswith("veltranefunc") else "tab:gray" for n in names]
-        ax.barh([n.replace("veltranefunc ", "ours: ") for n in names], seconds, color=colors)
-        for y, value in enumerate(seconds):
-            label = f"{value * 1e3:.3g} ms" if value < 1 else f"{value:.3g} s"
-            ax.text(value * 1.15, y, label, va="center", fontsize=8)
-        ax.set_xscale("log")
-        ax.set_xlim(low, high)  # one scale for every panel
-        ax.set_title(title, fontsize=9)
-        ax.set_xlabel(f"{unit} (log scale)", fontsize=8)
-        ax.tick_params(labelsize=8)
-    fig.tight_layout()
-    fig.savefig(path, dpi=90)
-    print(f"chart: {path}")
+def chart_panels(times, convert):
+    """The panels this benchmark adds to the chart."""
+    panels = {WORKLOADS[w][0]: {"unit": "seconds to a dimod model", "roads": roads}
+              for w, roads in times.items()}
+    panels[f"Lin from {N_ARRAY / 1e6:g} M entries (int64, float32)"] = {
+        "unit": "seconds",
+        "roads": {"veltranefunc from numpy arrays": convert["Lin from numpy arrays"],
+                  "veltranefunc from lists": convert["Lin from lists"],
+                  "numpy's own copy": convert["numpy copy"]}}
+    return panels
 
 
 def main():
@@ -654,7 +623,8 @@ def main():
                convert["Lin from numpy arrays"] / convert["numpy copy"], "<= 3.0")
     ratio_line(f"Lin from lists / numpy copy, {N_ARRAY} entries",
                convert["Lin from lists"] / convert["numpy copy"], "")
-    draw(times, convert, CHART)
+    save_panels("end_to_end.json", chart_panels(times, convert))
+    draw_chart()
     return 0
 
 

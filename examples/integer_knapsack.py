@@ -16,12 +16,11 @@ PENALTY (sum_i w_i x_i + s - CAPACITY)^2.
 layout_bin writes each integer in binary digits, quad_fromcoo lays the
 objective's quadratic terms out as a form, obj_bin rewrites the objective
 over the digits, pow_cond_bin squares the constraint, add_quad_list weighs
-and sums the two in one call; quad_tovectors hands the model to dimod in two
-lines. Back from the
-sampler, decode_bin reads the integers of every sample at once, and the
-energy plus the constants that obj_bin and pow_cond_bin drop
-(obj_bin_constant, and PENALTY times the square of the constraint's
-constant) is the penalised objective.
+and sums the two in one call; to_bqm hands the model to dimod with the
+constants that obj_bin and pow_cond_bin leave out (obj_bin_constant, and
+PENALTY times the square of the constraint's constant) as its offset, so a
+sample's energy is its penalised objective. Back from the sampler,
+decode_bin reads the integers of every sample at once.
 
 Run: python examples/integer_knapsack.py   (needs the `examples` extra)
 """
@@ -41,7 +40,7 @@ from veltranefunc_arrays import (
     layout_bin,
     obj_bin_constant,
     quad_fromcoo,
-    quad_tovectors,
+    to_bqm,
 )
 
 GOODS = ["lamp", "rug", "chair", "vase"]
@@ -75,9 +74,8 @@ def brute_force() -> tuple[int, ...]:
     return min(fitting, key=objective)
 
 
-def build() -> tuple[Layout, Names, dimod.BinaryQuadraticModel, float]:
-    """The layout, the binary names, the model and the constant its energy
-    leaves out."""
+def build() -> tuple[Layout, Names, dimod.BinaryQuadraticModel]:
+    """The layout, the binary names and the model, its constant included."""
     # The goods' counts, then the slack: variables 0 .. 4.
     layout = layout_bin([0] * len(GOODS) + [0], STOCK + [CAPACITY])
     index_binindptr, variable_A, variable_range = layout
@@ -91,7 +89,7 @@ def build() -> tuple[Layout, Names, dimod.BinaryQuadraticModel, float]:
     objective_qubo = obj_bin(quad, lin, *layout)
 
     # sum_i w_i x_i + s - CAPACITY over the digits; the offsets go into the
-    # constant, which pow_cond_bin squares with the rest and then drops.
+    # constant, which pow_cond_bin squares with the rest and leaves out.
     load_weight = WEIGHT + [1.0]
     digits = Lin([p + d for p, weights in zip(index_binindptr, variable_A)
                   for d in range(len(weights))],
@@ -99,17 +97,11 @@ def build() -> tuple[Layout, Names, dimod.BinaryQuadraticModel, float]:
     constant = sum(w * r[0] for w, r in zip(load_weight, variable_range)) - CAPACITY
     qubo = add_quad_list([objective_qubo, pow_cond_bin(digits, constant)], [1.0, PENALTY])
     dropped = obj_bin_constant(quad, lin, variable_range) + PENALTY * constant * constant
-
-    # The two-line road: the diagonal entries come summed into the linear
-    # biases.
-    variables, linear, rows, cols, coefs = quad_tovectors(qubo, names)
-    bqm = dimod.BinaryQuadraticModel.from_numpy_vectors(
-        linear, (rows, cols, coefs), 0.0, dimod.BINARY, variable_order=variables)
-    return layout, names, bqm, dropped
+    return layout, names, to_bqm(qubo, names, dropped)
 
 
 def main() -> int:
-    layout, names, bqm, dropped = build()
+    layout, names, bqm = build()
     print(f"QUBO: {bqm.num_interactions} interactions over {len(names)} binary variables")
 
     sampleset = SimulatedAnnealingSampler().sample(bqm, num_reads=200, seed=SEED)
@@ -119,7 +111,7 @@ def main() -> int:
     energies = sampleset.record.energy
     for x, energy in zip(counts, energies):
         penalised = objective(x[:-1]) + PENALTY * (load(x[:-1]) + x[-1] - CAPACITY) ** 2
-        assert energy + dropped == penalised, (energy + dropped, penalised)
+        assert energy == penalised, (energy, penalised)
 
     best = int(np.argmin(energies))
     found = tuple(int(c) for c in counts[best, :-1])
@@ -128,7 +120,7 @@ def main() -> int:
     for name, a, b in zip(GOODS, found, optimum):
         print(f"{name:8}{a:9d}{b:9d}")
     print(f"{'load':8}{load(found):9g}{load(optimum):9g}   (at most {CAPACITY})")
-    print(f"{'cost':8}{energies[best] + dropped:9g}{objective(optimum):9g}")
+    print(f"{'cost':8}{energies[best]:9g}{objective(optimum):9g}")
 
     if load(found) <= CAPACITY and objective(found) == objective(optimum):
         print("The sampler found the optimum.")

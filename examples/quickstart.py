@@ -15,22 +15,25 @@ three binary variables b named (v, d). quad_fromcoo lays the objective's
 quadratic terms out as a form, obj_bin rewrites the objective over the
 digits, pow_cond_bin squares the constraint's left side minus its right
 side under b*b = b, add_quad_list weighs and sums the parts in one call (a
-model of thousands of parts is summed the same way), and quad_tovectors
-exports the QUBO as the arrays dimod's from_numpy_vectors takes: two lines
-to a dimod model, without a Python object per entry.
+model of thousands of parts is summed the same way), and to_bqm hands the
+QUBO to dimod as arrays, without a Python object per entry, with the
+constants obj_bin and pow_cond_bin leave out as the model's offset: a
+sample's energy is its penalised objective. decode_bin reads the integers
+back from the samples.
 
 Run: python examples/quickstart.py   (needs the `examples` extra)
 """
 
 import itertools
 import sys
-from collections.abc import Mapping, Sequence
+from collections.abc import Sequence
 
 import dimod
+import numpy as np
 from dwave.samplers import SimulatedAnnealingSampler
 
-from veltranefunc import Lin, Quad, obj_bin, pow_cond_bin
-from veltranefunc_arrays import add_quad_list, quad_fromcoo, quad_tovectors
+from veltranefunc import Lin, obj_bin, pow_cond_bin
+from veltranefunc_arrays import add_quad_list, decode_bin, quad_fromcoo, to_bqm
 
 PRODUCTS = ["bread", "cake", "pie", "tart"]
 PROFIT = [9.0, 14.0, 11.0, 7.0]  # p_v per unit
@@ -42,6 +45,8 @@ MINIMUM = [2.0, 0.0, 0.0, 0.0]  # R_v: at least two loaves
 WEIGHTS = [1.0, 2.0, 4.0]  # digit weights: x_v in R_v .. R_v + 7
 PENALTY = 40.0  # larger than anything one hour off the constraint could gain
 SEED = 2024
+
+Layout = tuple[list[int], list[list[float]], list[list[float]]]
 
 
 def objective(x: Sequence[float]) -> float:
@@ -60,11 +65,15 @@ def brute_force() -> tuple[int, ...]:
     return min(feasible, key=objective)
 
 
-def build_qubo() -> tuple[Quad, list[list[int]], float]:
+def build() -> tuple[Layout, list[list[int]], dimod.BinaryQuadraticModel]:
+    """The integers' layout, the names of the binary variables and the
+    model, its constant included."""
     n = len(PRODUCTS)
     digits = len(WEIGHTS)
     first_binary = [v * digits for v in range(n)]  # index_binindptr
     names = [[v, d] for v in range(n) for d in range(digits)]  # binindex_index
+    ranges = [[r, r + sum(WEIGHTS)] for r in MINIMUM]  # variable_range
+    layout = (first_binary, [WEIGHTS] * n, ranges)
 
     # Objective over the integer variables: its quadratic terms as (row,
     # column, coefficient) triples, the squares and the cake x pie term;
@@ -75,7 +84,7 @@ def build_qubo() -> tuple[Quad, list[list[int]], float]:
         FALLOFF + [COMPETITION],
     )
     lin = Lin([0, 1, 2, 3], [-p for p in PROFIT])
-    objective_qubo = obj_bin(quad, lin, first_binary, [WEIGHTS] * n, [[r] for r in MINIMUM])
+    objective_qubo = obj_bin(quad, lin, *layout)
 
     # (sum_v t_v x_v - OVEN_HOURS)^2 over the binary variables: the offsets
     # move into the constant.
@@ -87,34 +96,21 @@ def build_qubo() -> tuple[Quad, list[list[int]], float]:
     # column), as the results of the module's operations on ascending input
     # are; add_quad_list checks that and refuses anything else.
     qubo = add_quad_list([objective_qubo, penalty_qubo], [1.0, PENALTY])
-    # Dropped on the way: the objective's constant and the penalty's c^2.
+    # The constants the forms leave out: the objective's, and the penalty's
+    # c^2. The model carries them as its offset.
     dropped = objective(MINIMUM) + PENALTY * constant * constant
-    return qubo, names, dropped
-
-
-def to_bqm(qubo: Quad, names: list[list[int]]) -> dimod.BinaryQuadraticModel:
-    """The QUBO as a dimod model; its diagonal entries are summed into the
-    linear biases."""
-    variables, linear, rows, cols, coefs = quad_tovectors(qubo, names)
-    return dimod.BinaryQuadraticModel.from_numpy_vectors(
-        linear, (rows, cols, coefs), 0.0, dimod.BINARY, variable_order=variables)
-
-
-def decode(sample: Mapping[tuple[int, int], int]) -> tuple[int, ...]:
-    return tuple(
-        int(MINIMUM[v] + sum(a * sample[(v, d)] for d, a in enumerate(WEIGHTS)))
-        for v in range(len(PRODUCTS))
-    )
+    return layout, names, to_bqm(qubo, names, dropped)
 
 
 def main() -> int:
-    qubo, names, dropped = build_qubo()
-    bqm = to_bqm(qubo, names)
+    layout, names, bqm = build()
     print(f"QUBO: {bqm.num_variables} binary variables, {bqm.num_interactions} interactions")
 
     sampleset = SimulatedAnnealingSampler().sample(bqm, num_reads=100, seed=SEED)
-    best = sampleset.first
-    found = decode(best.sample)
+    # The integers of every sample at once, one row per sample.
+    counts = np.asarray(decode_bin(sampleset.record.sample, sampleset.variables, names, *layout))
+    best = int(sampleset.record.energy.argmin())
+    found = tuple(int(x) for x in counts[best])
     optimum = brute_force()
 
     print(f"{'':8}{'sampler':>9}{'optimum':>9}")
@@ -122,9 +118,10 @@ def main() -> int:
         print(f"{name:8}{a:9d}{b:9d}")
     print(f"{'hours':8}{oven_hours(found):9g}{oven_hours(optimum):9g}   (must be {OVEN_HOURS:g})")
     print(f"{'cost':8}{objective(found):9g}{objective(optimum):9g}")
-    # The QUBO's energy plus the dropped constants is the penalised objective.
+    # The model's energy, its offset included, is the penalised objective.
     penalised = objective(found) + PENALTY * (oven_hours(found) - OVEN_HOURS) ** 2
-    assert best.energy + dropped == penalised, (best.energy + dropped, penalised)
+    energy = sampleset.record.energy[best]
+    assert energy == penalised, (energy, penalised)
 
     if oven_hours(found) == OVEN_HOURS and objective(found) == objective(optimum):
         print("The sampler found the optimum.")

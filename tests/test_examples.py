@@ -39,12 +39,39 @@ def test_quickstart_finds_the_optimum():
 
 
 def test_integer_knapsack_finds_the_optimum():
-    # Every sample's energy plus the dropped constants is its penalised
-    # objective: the example checks that itself.
+    # Every sample's energy (the model's offset carries the constants) is
+    # its penalised objective: the example checks that itself.
     lines = run_example("integer_knapsack.py")
     # sampler and brute force agree on every count and on the cost (the
-    # sampler's from its energy plus the constants), and the van is not over
+    # sampler's is its energy), and the van is not over
     table = {line.split()[0]: line.split()[1:3] for line in lines[2:8]}
     assert set(table) == {"lamp", "rug", "chair", "vase", "load", "cost"}
     assert all(found == optimum for found, optimum in table.values()), table
     assert float(table["load"][0]) <= 17
+
+
+def test_scheduling_finds_the_optimum_and_reads_the_slacks():
+    # The example checks every sample's energy against its penalised
+    # objective with the decoded slacks; here the best sample's slacks are
+    # its rows' room: below the press's and binder's hours, above the
+    # contract's minimum.
+    lines = run_example("scheduling.py")
+    table = {line.split()[0]: line.split()[1:] for line in lines[2:10]}
+    assert set(table) == {"poster", "flyer", "book", "card", "press", "binder", "contract",
+                          "cost"}
+    assert table["cost"][0] == table["cost"][1]
+    press, binder, contract = (int(table[row][0]) for row in ("press", "binder", "contract"))
+    slack = {row: int(table[row][-1].rstrip(")")) for row in ("press", "binder", "contract")}
+    assert press <= 30 and binder <= 20 and contract >= 5
+    assert slack == {"press": 30 - press, "binder": 20 - binder, "contract": contract - 5}
+
+
+def test_maxcut_finds_the_heaviest_cut():
+    # The example checks that the labels are the node numbers and that every
+    # sample's energy is minus its cut.
+    lines = run_example("maxcut.py")
+    sides = next(line for line in lines if line.startswith("side of each node"))
+    assert set(sides.split(":")[1].strip(" []").split(", ")) == {"0", "1"}
+    cut = next(line for line in lines if line.startswith("cut weight"))
+    found, optimum = (part.split()[-1] for part in cut.split(","))
+    assert found == optimum
