@@ -4,10 +4,13 @@ interpreter (as a reader would paste them). A broken snippet fails here with
 the page and line it stands on.
 
 Pages that import one of the docs' optional dependencies (dask, scipy) are
-skipped when it is missing; `pip install ".[docs]"` installs them."""
+skipped when it is missing; `pip install ".[docs]"` installs them. CI sets
+VELTRANEFUNC_DOCS_COMPLETE=1, which makes a missing one a failure, so that
+no page goes unrun there."""
 
 import ast
 import importlib.util
+import os
 import pathlib
 import subprocess
 import sys
@@ -104,7 +107,10 @@ def test_page_runs(page):
     code = "".join(block for _, block in python_blocks(page.read_text()))
     for root in sorted(imported_roots(code) & OPTIONAL):
         if importlib.util.find_spec(root) is None:
-            pytest.skip(f"{page.name} needs {root} (the docs extra)")
+            message = f"{page.name} needs {root} (the docs extra)"
+            if os.environ.get("VELTRANEFUNC_DOCS_COMPLETE") == "1":
+                pytest.fail(message)
+            pytest.skip(message)
     result = subprocess.run([sys.executable, "-c", RUNNER, str(page), str(ROOT / "tests")],
                             capture_output=True, text=True, timeout=600, cwd=ROOT)
     assert result.returncode == 0, result.stdout + result.stderr
