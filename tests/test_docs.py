@@ -1,6 +1,6 @@
-"""Every page of the documentation runs: the ```python blocks of each page
-in docs/, in order, in one namespace per page, each page in a fresh
-interpreter (as a reader would paste them). A broken snippet fails here with
+"""Every page of the documentation, and the README, runs: the ```python
+blocks of each page in docs/, in order, in one namespace per page, each page
+in a fresh interpreter (as a reader would paste them). A broken snippet fails here with
 the page and line it stands on.
 
 Pages that import one of the docs' optional dependencies (dask, scipy) are
@@ -65,8 +65,10 @@ def imported_roots(code):
 
 
 def pages_with_code():
-    return sorted(p for p in DOCS.rglob("*.md")
-                  if "_build" not in p.parts and python_blocks(p.read_text()))
+    """The docs' pages with code, and the README, whose first model is run
+    as well."""
+    pages = [p for p in DOCS.rglob("*.md") if "_build" not in p.parts]
+    return sorted(p for p in pages + [ROOT / "README.md"] if python_blocks(p.read_text()))
 
 
 @pytest.mark.parametrize(
@@ -97,12 +99,13 @@ def test_imports_are_found(code, expected):
 
 def test_the_pages_that_teach_the_roads_have_code():
     # A change of fence style must not leave the check with nothing to run.
-    names = {p.relative_to(DOCS).as_posix() for p in pages_with_code()}
-    assert {"getting-started.md", "cluster.md", "reference/veltranefunc.md",
-            "reference/veltranefunc-arrays.md", "tutorials/tsp.md"} <= names
+    names = {p.relative_to(ROOT).as_posix() for p in pages_with_code()}
+    assert {"README.md", "docs/getting-started.md", "docs/cluster.md",
+            "docs/reference/veltranefunc.md", "docs/reference/veltranefunc-arrays.md",
+            "docs/tutorials/tsp.md"} <= names
 
 
-@pytest.mark.parametrize("page", pages_with_code(), ids=lambda p: p.relative_to(DOCS).as_posix())
+@pytest.mark.parametrize("page", pages_with_code(), ids=lambda p: p.relative_to(ROOT).as_posix())
 def test_page_runs(page):
     code = "".join(block for _, block in python_blocks(page.read_text()))
     for root in sorted(imported_roots(code) & OPTIONAL):

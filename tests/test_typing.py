@@ -29,12 +29,13 @@ def snippets(text):
 
 
 def test_snippets_are_found():
-    # The README has the Usage block, the dimod block and the SciPy block;
-    # a change of fence style must not leave the check with nothing to read.
+    # The README has the first model, its handoff to dimod and one
+    # operation on its own; a change of fence style must not leave the
+    # check with nothing to read.
     blocks = snippets(README.read_text())
-    assert any("pow_lin" in b for b in blocks)
+    assert any("add_quad_list" in b for b in blocks)
     assert any("from_numpy_vectors" in b for b in blocks)
-    assert any("coo_array" in b for b in blocks)
+    assert any("pow_lin(" in b for b in blocks)
 
 
 @pytest.mark.parametrize(
