@@ -15,4 +15,3 @@ myst_heading_anchors = 3
 html_theme = "furo"
 html_title = "veltranefunc"
 html_static_path = []
-pygments_style = "sphinx"

@@ -27,7 +27,10 @@ PyMethodDef* const kFunctions[] = {
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
     "veltranefunc_arrays",
-    "Exports of veltranefunc's forms as arrays with the buffer protocol.",
+    "Arrays for veltranefunc's forms: exports with the buffer protocol\n"
+    "(quad_tocoo, quad_tovectors), forms from entries in any order\n"
+    "(quad_fromcoo), sums of many forms (add_lin_list, add_quad_list) and\n"
+    "the road back from a sampler (layout_bin, obj_bin_constant, decode_bin).",
     0,        // no per-module state
     nullptr,  // functions are added as attributes during initialisation
     nullptr,  // single-phase initialisation: no slots

@@ -34,8 +34,10 @@ class Array(Sequence[_T_co]):
     # Items by position only: a slice raises TypeError.
     def __getitem__(self, index: SupportsIndex, /) -> _T_co: ...  # type: ignore[override]
     def __iter__(self) -> Iterator[_T_co]: ...
-    def count(self, value: object, /) -> int: ...
-    def index(self, value: object, start: SupportsIndex = 0, stop: SupportsIndex = ..., /) -> int: ...
+    def count(self, value: object, /) -> int:
+        """How many items equal value."""
+    def index(self, value: object, start: SupportsIndex = 0, stop: SupportsIndex = ..., /) -> int:
+        """The first position of value; ValueError when there is none."""
     # At run time from 3.12 on (PEP 688); declared for 3.11 too, so that
     # memoryview() and numpy.asarray() accept an Array there as well.
     def __buffer__(self, flags: int, /) -> memoryview: ...
@@ -43,7 +45,19 @@ class Array(Sequence[_T_co]):
 
 def quad_tocoo(
     qubo: Quad, binindex_index: _IndexTable
-) -> tuple[list[_Name], Array[int], Array[int], Array[float]]: ...
+) -> tuple[list[_Name], Array[int], Array[int], Array[float]]:
+    """The entries of a form over binary indices as coordinate arrays.
+
+    binindex_index names binary index b by the pair binindex_index[b]. Returns
+    (variables, rows, cols, coefs): variables lists the distinct name tuples that
+    the entries use, ascending, and entry k is (variables[rows[k]],
+    variables[cols[k]]) with coefficient coefs[k]. rows and cols are uint32 and
+    coefs float32 Arrays, which numpy.asarray and memoryview read in place.
+    Entries with equal names are added in row order; zeros are kept.
+
+    Raises NativeFailure for an unnamed binary index or a missing row list, and
+    MemoryError, before any memory is taken, for a result that cannot fit.
+    """
 
 @final
 class Matrix:
@@ -56,15 +70,65 @@ class Matrix:
 
 def quad_tovectors(
     qubo: Quad, binindex_index: _IndexTable
-) -> tuple[list[_Name], Array[float], Array[int], Array[int], Array[float]]: ...
-def quad_fromcoo(rows: _IndexList, cols: _IndexList, coefs: _CoefList) -> Quad: ...
+) -> tuple[list[_Name], Array[float], Array[int], Array[int], Array[float]]:
+    """A form over binary indices as the vectors of a binary quadratic model.
+
+    Returns (variables, linear, rows, cols, coefs): linear[i] (float32) is the
+    diagonal entry of variables[i], 0.0 when it has none, and rows, cols, coefs
+    hold the off-diagonal entries as quad_tocoo gives them. dimod takes them in
+    one call:
+
+        dimod.BinaryQuadraticModel.from_numpy_vectors(
+            linear, (rows, cols, coefs), offset, dimod.BINARY,
+            variable_order=variables)
+
+    Entries with equal names are added in row order. A binary index with no
+    entry is not among the variables.
+
+    Raises NativeFailure for an unnamed binary index or a missing row list, and
+    MemoryError, before any memory is taken, for a result that cannot fit.
+    """
+def quad_fromcoo(rows: _IndexList, cols: _IndexList, coefs: _CoefList) -> Quad:
+    """A Quad in form from the entries (rows[k], cols[k], coefs[k]), in any order.
+
+    Rows come out strictly ascending and columns strictly ascending within a
+    row; the entries of one (row, column) pair are added in list order, and zeros
+    are kept. An entry stays on its own side of the diagonal: (1, 0) and (0, 1)
+    are different entries.
+
+    Raises ValueError when the three lists differ in length, OverflowError for a
+    negative index, and MemoryError for a result that cannot fit.
+    """
 def layout_bin(
     lower_list: Sequence[SupportsIndex | SupportsFloat],
     upper_list: Sequence[SupportsIndex | SupportsFloat],
-) -> tuple[list[int], list[list[float]], list[list[float]]]: ...
+) -> tuple[list[int], list[list[float]], list[list[float]]]:
+    """The tables obj_bin takes, for integer variables x_v in [lower_v, upper_v].
+
+    Returns (index_binindptr, variable_A, variable_range). With m = upper - lower,
+    variable v gets m.bit_length() binary digits of weights 1, 2, 4, ... and a
+    last weight that makes the largest digit sum exactly m, so lower + (digit
+    sum) takes every integer of the range and nothing else. Binary indices are
+    consecutive from 0 in variable order.
+
+    Raises ValueError, naming the variable, for bounds that are not integers,
+    lower > upper, bounds beyond 2**62 or not exact in single precision, or a
+    last weight that single precision cannot hold; and for lists of different
+    lengths.
+    """
 def obj_bin_constant(
     quad: Quad, lin: Lin, variable_range: _CoefTable
-) -> float: ...
+) -> float:
+    """The constant that obj_bin(quad, lin, ...) drops: the objective with every
+    binary digit 0, sum q*R_r*R_c over the entries of quad plus sum L*R_v over
+    lin, where R_v = variable_range[v][0].
+
+    The result is the double nearest the exact value, in any order of terms. A
+    sample's energy plus this constant is the objective's value.
+
+    Raises NativeFailure, as obj_bin does, for a variable without an offset or
+    for coefficient lists shorter than their index lists.
+    """
 def decode_bin(
     samples: _BufferLike,
     labels: Iterable[tuple[SupportsIndex, SupportsIndex] | Sequence[SupportsIndex]],
@@ -72,6 +136,44 @@ def decode_bin(
     index_binindptr: _IndexList,
     variable_A: _CoefTable,
     variable_range: _CoefTable,
-) -> Matrix: ...
-def add_lin_list(lin_list: Sequence[Lin], a_list: _CoefList) -> Lin: ...
-def add_quad_list(quad_list: Sequence[Quad], a_list: _CoefList) -> Quad: ...
+) -> Matrix:
+    """The integers of every sample: x_v = R_v + sum_d a_{v,d} * b[p_v + d].
+
+    samples is a two-dimensional buffer of 0/1 integers or bools, one row per
+    sample (dimod's sampleset.record.sample); labels names its columns
+    (sampleset.variables) with the names of binindex_index; the last three are
+    obj_bin's tables, which layout_bin makes. Returns a read-only Matrix of
+    doubles, one row per sample and one column per variable, which
+    numpy.asarray reads in place. A binary digit whose name is not among the
+    labels reads as 0: a sampler leaves out variables that have no term.
+
+    Raises ValueError for a label that names no binary index, a repeated label,
+    a value other than 0 or 1, samples that are not a two-dimensional buffer of
+    integers, or a column count other than the labels'; NativeFailure for
+    layout tables that are too short.
+    """
+def add_lin_list(lin_list: Sequence[Lin], a_list: _CoefList) -> Lin:
+    """The weighted sum of many Lin: lin_list[k] times a_list[k], summed over k, in
+    one merge.
+
+    Bit for bit the left fold acc = add_lin(acc, lin_list[k], 1.0, a_list[k])
+    from an empty Lin: a term is f32(c*a), the terms on one index are added in
+    operand order, and an index whose sum is exactly zero leaves the result.
+
+    Raises ValueError naming the first operand that is out of form (indices not
+    strictly ascending, lists of different lengths) or when lin_list and a_list
+    differ in length, and MemoryError for a result that cannot fit.
+    """
+def add_quad_list(quad_list: Sequence[Quad], a_list: _CoefList) -> Quad:
+    """The weighted sum of many Quad: quad_list[k] times a_list[k], summed over k,
+    in one merge whose cost grows with the entries read.
+
+    Bit for bit the left fold acc = add_quad(acc, quad_list[k], 1.0, a_list[k])
+    from an empty form, without copying the sum at every step: a term is
+    f32(c*a), the terms on one entry are added in operand order, an entry whose
+    sum is exactly zero leaves the result, and rows are never removed.
+
+    Raises ValueError naming the first operand that is out of form, with its row
+    and position, or when quad_list and a_list differ in length, and MemoryError
+    for a result that cannot fit.
+    """

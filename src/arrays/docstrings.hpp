@@ -1,0 +1,108 @@
+#pragma once
+// What help() shows for the sibling's functions: the text signature, the
+// "--" line that separates it, then what the function does and its errors.
+// The stubs in stubs/veltranefunc_arrays-stubs carry the same text for
+// editors (tests/test_help.py holds the two together).
+
+namespace vf::py::doc {
+
+inline constexpr char quad_tocoo[] =
+    "quad_tocoo(qubo, binindex_index)\n--\n\n"
+    "The entries of a form over binary indices as coordinate arrays.\n\n"
+    "binindex_index names binary index b by the pair binindex_index[b]. Returns\n"
+    "(variables, rows, cols, coefs): variables lists the distinct name tuples that\n"
+    "the entries use, ascending, and entry k is (variables[rows[k]],\n"
+    "variables[cols[k]]) with coefficient coefs[k]. rows and cols are uint32 and\n"
+    "coefs float32 Arrays, which numpy.asarray and memoryview read in place.\n"
+    "Entries with equal names are added in row order; zeros are kept.\n\n"
+    "Raises NativeFailure for an unnamed binary index or a missing row list, and\n"
+    "MemoryError, before any memory is taken, for a result that cannot fit.";
+
+inline constexpr char quad_tovectors[] =
+    "quad_tovectors(qubo, binindex_index)\n--\n\n"
+    "A form over binary indices as the vectors of a binary quadratic model.\n\n"
+    "Returns (variables, linear, rows, cols, coefs): linear[i] (float32) is the\n"
+    "diagonal entry of variables[i], 0.0 when it has none, and rows, cols, coefs\n"
+    "hold the off-diagonal entries as quad_tocoo gives them. dimod takes them in\n"
+    "one call:\n\n"
+    "    dimod.BinaryQuadraticModel.from_numpy_vectors(\n"
+    "        linear, (rows, cols, coefs), offset, dimod.BINARY,\n"
+    "        variable_order=variables)\n\n"
+    "Entries with equal names are added in row order. A binary index with no\n"
+    "entry is not among the variables.\n\n"
+    "Raises NativeFailure for an unnamed binary index or a missing row list, and\n"
+    "MemoryError, before any memory is taken, for a result that cannot fit.";
+
+inline constexpr char quad_fromcoo[] =
+    "quad_fromcoo(rows, cols, coefs)\n--\n\n"
+    "A Quad in form from the entries (rows[k], cols[k], coefs[k]), in any order.\n\n"
+    "Rows come out strictly ascending and columns strictly ascending within a\n"
+    "row; the entries of one (row, column) pair are added in list order, and zeros\n"
+    "are kept. An entry stays on its own side of the diagonal: (1, 0) and (0, 1)\n"
+    "are different entries.\n\n"
+    "Raises ValueError when the three lists differ in length, OverflowError for a\n"
+    "negative index, and MemoryError for a result that cannot fit.";
+
+inline constexpr char layout_bin[] =
+    "layout_bin(lower_list, upper_list)\n--\n\n"
+    "The tables obj_bin takes, for integer variables x_v in [lower_v, upper_v].\n\n"
+    "Returns (index_binindptr, variable_A, variable_range). With m = upper - lower,\n"
+    "variable v gets m.bit_length() binary digits of weights 1, 2, 4, ... and a\n"
+    "last weight that makes the largest digit sum exactly m, so lower + (digit\n"
+    "sum) takes every integer of the range and nothing else. Binary indices are\n"
+    "consecutive from 0 in variable order.\n\n"
+    "Raises ValueError, naming the variable, for bounds that are not integers,\n"
+    "lower > upper, bounds beyond 2**62 or not exact in single precision, or a\n"
+    "last weight that single precision cannot hold; and for lists of different\n"
+    "lengths.";
+
+inline constexpr char obj_bin_constant[] =
+    "obj_bin_constant(quad, lin, variable_range)\n--\n\n"
+    "The constant that obj_bin(quad, lin, ...) drops: the objective with every\n"
+    "binary digit 0, sum q*R_r*R_c over the entries of quad plus sum L*R_v over\n"
+    "lin, where R_v = variable_range[v][0].\n\n"
+    "The result is the double nearest the exact value, in any order of terms. A\n"
+    "sample's energy plus this constant is the objective's value.\n\n"
+    "Raises NativeFailure, as obj_bin does, for a variable without an offset or\n"
+    "for coefficient lists shorter than their index lists.";
+
+inline constexpr char decode_bin[] =
+    "decode_bin(samples, labels, binindex_index, index_binindptr, variable_A, "
+    "variable_range)\n--\n\n"
+    "The integers of every sample: x_v = R_v + sum_d a_{v,d} * b[p_v + d].\n\n"
+    "samples is a two-dimensional buffer of 0/1 integers or bools, one row per\n"
+    "sample (dimod's sampleset.record.sample); labels names its columns\n"
+    "(sampleset.variables) with the names of binindex_index; the last three are\n"
+    "obj_bin's tables, which layout_bin makes. Returns a read-only Matrix of\n"
+    "doubles, one row per sample and one column per variable, which\n"
+    "numpy.asarray reads in place. A binary digit whose name is not among the\n"
+    "labels reads as 0: a sampler leaves out variables that have no term.\n\n"
+    "Raises ValueError for a label that names no binary index, a repeated label,\n"
+    "a value other than 0 or 1, samples that are not a two-dimensional buffer of\n"
+    "integers, or a column count other than the labels'; NativeFailure for\n"
+    "layout tables that are too short.";
+
+inline constexpr char add_lin_list[] =
+    "add_lin_list(lin_list, a_list)\n--\n\n"
+    "The weighted sum of many Lin: lin_list[k] times a_list[k], summed over k, in\n"
+    "one merge.\n\n"
+    "Bit for bit the left fold acc = add_lin(acc, lin_list[k], 1.0, a_list[k])\n"
+    "from an empty Lin: a term is f32(c*a), the terms on one index are added in\n"
+    "operand order, and an index whose sum is exactly zero leaves the result.\n\n"
+    "Raises ValueError naming the first operand that is out of form (indices not\n"
+    "strictly ascending, lists of different lengths) or when lin_list and a_list\n"
+    "differ in length, and MemoryError for a result that cannot fit.";
+
+inline constexpr char add_quad_list[] =
+    "add_quad_list(quad_list, a_list)\n--\n\n"
+    "The weighted sum of many Quad: quad_list[k] times a_list[k], summed over k,\n"
+    "in one merge whose cost grows with the entries read.\n\n"
+    "Bit for bit the left fold acc = add_quad(acc, quad_list[k], 1.0, a_list[k])\n"
+    "from an empty form, without copying the sum at every step: a term is\n"
+    "f32(c*a), the terms on one entry are added in operand order, an entry whose\n"
+    "sum is exactly zero leaves the result, and rows are never removed.\n\n"
+    "Raises ValueError naming the first operand that is out of form, with its row\n"
+    "and position, or when quad_list and a_list differ in length, and MemoryError\n"
+    "for a result that cannot fit.";
+
+}  // namespace vf::py::doc
