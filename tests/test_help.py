@@ -40,7 +40,7 @@ def test_every_public_stub_entry_has_a_docstring(module):
     assert [name for name, doc in docs.items() if not doc] == []
 
 
-@pytest.mark.parametrize("name", SIBLING_FUNCTIONS)
+@pytest.mark.parametrize("name", SIBLING_FUNCTIONS + ["Array", "Matrix"])
 def test_help_and_the_stub_say_the_same(name):
     runtime = getattr(veltranefunc_arrays, name).__doc__
     assert runtime == stub_docstrings("veltranefunc_arrays")[name]

@@ -28,8 +28,15 @@ __all__ = [
 
 @final
 class Array(Sequence[_T_co]):
-    """A read-only one-dimensional array with the buffer protocol; a
-    sequence of ints (formats "I", ...) or floats ("f", ...)."""
+    """A read-only one-dimensional array of native numbers, made by quad_tocoo
+    and quad_tovectors.
+
+    memoryview(a) and numpy.asarray(a) read it in place, without a copy. It
+    is a sequence too: len(a), a[i] (negative i counts from the end; slices
+    raise TypeError), iteration, `in`, count and index give its items as
+    Python ints or floats. repr(a) shows its format and length, as in
+    Array('I', 3). The class cannot be called.
+    """
     def __len__(self) -> int: ...
     # Items by position only: a slice raises TypeError.
     def __getitem__(self, index: SupportsIndex, /) -> _T_co: ...  # type: ignore[override]
@@ -61,8 +68,13 @@ def quad_tocoo(
 
 @final
 class Matrix:
-    """A read-only two-dimensional array of doubles (C order) with the
-    buffer protocol."""
+    """A read-only two-dimensional array of doubles in C order, made by
+    decode_bin: one row per sample, one column per variable.
+
+    memoryview(m) and numpy.asarray(m) read it in place, without a copy;
+    memoryview(m).tolist() gives its rows as lists. m.shape is (rows,
+    columns) and len(m) the number of rows. The class cannot be called.
+    """
     @property
     def shape(self) -> tuple[int, int]: ...
     def __len__(self) -> int: ...
