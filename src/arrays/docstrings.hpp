@@ -105,4 +105,58 @@ inline constexpr char add_quad_list[] =
     "and position, or when quad_list and a_list differ in length, and MemoryError\n"
     "for a result that cannot fit.";
 
+inline constexpr char penalty_eq[] =
+    "penalty_eq(indptr, indices, coefs, rhs, weights)\n--\n\n"
+    "The penalty sum_i w_i (sum_j a_ij x_j - b_i)^2 of equality rows over\n"
+    "binary variables (x*x = x), and its constant.\n"
+    "\n"
+    "The rows are compressed sparse rows, as scipy.sparse.csr_array holds them:\n"
+    "row i holds indices[indptr[i]:indptr[i+1]], strictly ascending, with coefs\n"
+    "at the same positions; b_i = rhs[i] and w_i = weights[i]. Returns (form,\n"
+    "constant): the form equals add_quad_list([pow_cond_bin(Lin(row_i), -b_i),\n"
+    "...], weights) bit for bit, and constant is sum_i w_i b_i^2, the double\n"
+    "nearest the exact value. Keep the constant as the model's offset.\n"
+    "\n"
+    "Raises ValueError for rows out of form (naming the row and position), for\n"
+    "arrays of different lengths, and for an indptr that does not ascend or does\n"
+    "not end at len(indices); MemoryError for a result that cannot fit.";
+
+inline constexpr char penalty_ineq[] =
+    "penalty_ineq(indptr, indices, coefs, lower, upper, weights, slack_start)\n--\n\n"
+    "The penalty of lower_i <= sum_j a_ij x_j <= upper_i over binary variables,\n"
+    "with a slack variable per row that has room.\n"
+    "\n"
+    "Rows as penalty_eq's; a bound of -inf or inf means none. With least and\n"
+    "greatest the sums of the row's negative and of its positive coefficients:\n"
+    "a row that every assignment meets adds nothing; a row whose clipped bounds\n"
+    "meet is an equality; otherwise a slack s in [0, min(upper, greatest) -\n"
+    "max(lower, least)] is added, with row + s = upper when upper < greatest,\n"
+    "else row - s = lower, and the row is penalised as an equality. The slack's\n"
+    "digits are laid out as layout_bin lays out [0, range], numbered from\n"
+    "slack_start in row order. Returns (form, constant, slack_layout), where\n"
+    "slack_layout = (index_binindptr, variable_A, variable_range) has one\n"
+    "variable per row (no digits for a row without a slack), as decode_bin reads\n"
+    "them.\n"
+    "\n"
+    "Raises ValueError, naming the row, for a row that no assignment can meet\n"
+    "and for coefficients or finite bounds that are not integers exact in single\n"
+    "precision; otherwise as penalty_eq.";
+
+inline constexpr char expand_bin[] =
+    "expand_bin(indptr, indices, coefs, index_binindptr, variable_A, variable_range)\n--\n\n"
+    "Rows over integer variables rewritten over their binary digits, with each\n"
+    "row's constant.\n"
+    "\n"
+    "Rows as penalty_eq's, over integer variables laid out as obj_bin reads them\n"
+    "(layout_bin makes the tables). Returns (indptr, indices, coefs, offsets) as\n"
+    "Arrays: a variable v with coefficient a becomes the digits\n"
+    "index_binindptr[v] + d with coefficients a * variable_A[v][d] (as obj_bin's\n"
+    "linear part forms them), digits ascending within a row, and offsets[i] =\n"
+    "sum_v a * variable_range[v][0], exact. An integer row lower <= row <= upper\n"
+    "is then penalty_ineq over these rows with the bounds less offsets (and an\n"
+    "equality penalty_eq with rhs less offsets).\n"
+    "\n"
+    "Raises ValueError for rows out of form and for a variable beyond the\n"
+    "layout's tables, naming the row and position.";
+
 }  // namespace vf::py::doc

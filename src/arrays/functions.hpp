@@ -14,5 +14,8 @@ extern PyMethodDef obj_bin_constant_def;
 extern PyMethodDef decode_bin_def;
 extern PyMethodDef add_lin_list_def;
 extern PyMethodDef add_quad_list_def;
+extern PyMethodDef penalty_eq_def;
+extern PyMethodDef penalty_ineq_def;
+extern PyMethodDef expand_bin_def;
 
 }  // namespace vf::py

@@ -22,6 +22,9 @@ PyMethodDef* const kFunctions[] = {
     &decode_bin_def,
     &add_lin_list_def,
     &add_quad_list_def,
+    &penalty_eq_def,
+    &penalty_ineq_def,
+    &expand_bin_def,
 };
 
 PyModuleDef module_def = {
@@ -29,8 +32,9 @@ PyModuleDef module_def = {
     "veltranefunc_arrays",
     "Arrays for veltranefunc's forms: exports with the buffer protocol\n"
     "(quad_tocoo, quad_tovectors), forms from entries in any order\n"
-    "(quad_fromcoo), sums of many forms (add_lin_list, add_quad_list) and\n"
-    "the road back from a sampler (layout_bin, obj_bin_constant, decode_bin).",
+    "(quad_fromcoo), sums of many forms (add_lin_list, add_quad_list),\n"
+    "constraints in bulk (penalty_eq, penalty_ineq, expand_bin) and the road\n"
+    "back from a sampler (layout_bin, obj_bin_constant, decode_bin).",
     0,        // no per-module state
     nullptr,  // functions are added as attributes during initialisation
     nullptr,  // single-phase initialisation: no slots

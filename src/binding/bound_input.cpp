@@ -1,5 +1,7 @@
 #include "binding/bound_input.hpp"
 
+#include "binding/buffer_input.hpp"
+
 namespace vf::py {
 namespace {
 
@@ -34,6 +36,9 @@ long double bound(PyObject* item) {
 
 std::vector<long double> to_bound_list(PyObject* object) {
   if (PyUnicode_Check(object)) raise(PyExc_TypeError, "a str cannot be converted into a vector");
+  // Exact lists and tuples hold Python objects: they are never buffers.
+  if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object))
+    if (auto bulk = read_bound_buffer(object)) return std::move(*bulk);
   if (!PySequence_Check(object)) raise_type_mismatch(object, "Sequence");
   OwnedRef iterator = require(PyObject_GetIter(object));
   std::vector<long double> out;

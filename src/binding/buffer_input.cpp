@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "binding/convert.hpp"
@@ -165,6 +166,22 @@ float coef_of(S value) {
   }
 }
 
+/// The item-by-item path's bound of one item (bound_input.hpp): an integer
+/// exactly, but past the 64-bit signed range through a double, as an int
+/// that large is read; a float as it is; a bool is 1 or 0.
+template <class S>
+long double bound_of(S value) {
+  if constexpr (std::is_same_v<S, bool>) {
+    return value ? 1.0L : 0.0L;
+  } else if constexpr (std::is_same_v<S, std::uint64_t>) {
+    return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? static_cast<long double>(static_cast<double>(value))
+               : static_cast<long double>(value);
+  } else {
+    return static_cast<long double>(value);
+  }
+}
+
 /// Sets the error the item-by-item path gives for a negative index (the
 /// interpreter's own) and unwinds.
 [[noreturn]] void raise_negative_index() {
@@ -184,6 +201,12 @@ bool convert_items(const char* at, Py_ssize_t stride, std::size_t count, Out* ou
         out[i] = coef_of(load<std::uint8_t>(item) != 0);
       } else {
         out[i] = coef_of(load<S>(item));
+      }
+    } else if constexpr (std::is_same_v<Out, long double>) {
+      if constexpr (std::is_same_v<S, bool>) {
+        out[i] = bound_of(load<std::uint8_t>(item) != 0);
+      } else {
+        out[i] = bound_of(load<S>(item));
       }
     } else {
       const S value = load<S>(item);
@@ -298,6 +321,10 @@ std::optional<std::vector<std::uint64_t>> read_index_buffer(PyObject* object) {
 
 std::optional<std::vector<float>> read_coef_buffer(PyObject* object) {
   return read_buffer<float>(object);
+}
+
+std::optional<std::vector<long double>> read_bound_buffer(PyObject* object) {
+  return read_buffer<long double>(object);
 }
 
 std::optional<std::vector<std::vector<std::uint64_t>>> read_index_buffer_table(PyObject* object) {

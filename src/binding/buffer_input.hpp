@@ -28,6 +28,8 @@ namespace vf::py {
 std::optional<std::vector<std::uint64_t>> read_index_buffer(PyObject* object);
 /// A one-dimensional buffer read as coefficients, or nothing.
 std::optional<std::vector<float>> read_coef_buffer(PyObject* object);
+/// A one-dimensional buffer read as bounds (bound_input.hpp), or nothing.
+std::optional<std::vector<long double>> read_bound_buffer(PyObject* object);
 /// A two-dimensional numpy array read as a table of index rows (row b is
 /// the array's b-th row), or nothing.
 std::optional<std::vector<std::vector<std::uint64_t>>> read_index_buffer_table(PyObject* object);

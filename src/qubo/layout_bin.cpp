@@ -3,12 +3,10 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/invalid_input.hpp"
+#include "core/number_text.hpp"
 #include "costs/costs.hpp"
 
 namespace vf {
@@ -17,28 +15,6 @@ namespace {
 // Bounds up to this size keep every range below 2^63, so ranges and digit
 // counts are plain 64-bit integer arithmetic.
 constexpr long double kLargestBound = 0x1p62L;
-
-/// A bound as the user would write it: an integer in full, anything else in
-/// the shortest form that reads back as the same double.
-std::string show(long double value) {
-  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 0x1p63L)
-    return std::to_string(static_cast<long long>(value));
-  // The fewest significant digits that read back as the same double (not
-  // std::to_chars, whose double overload is newer than the oldest C++
-  // runtime the release wheels load on).
-  const double shown = static_cast<double>(value);
-  char text[32];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, shown);
-    if (std::strtod(text, nullptr) == shown) break;
-  }
-  // A whole number reads in full where that is no longer.
-  char whole[400];
-  if (std::isfinite(shown) && shown == std::trunc(shown) &&
-      std::snprintf(whole, sizeof whole, "%.0f", shown) <= static_cast<int>(std::strlen(text)))
-    return whole;
-  return text;
-}
 
 [[noreturn]] void fail(std::size_t v, const std::string& what) {
   throw InvalidInput("variable " + std::to_string(v) + ": " + what);
@@ -50,7 +26,7 @@ bool exact_in_single(long double value) {
 
 /// The bound as an integer, or InvalidInput naming variable v.
 std::int64_t checked_bound(std::size_t v, const char* which, long double value) {
-  const std::string name = std::string(which) + " bound " + show(value);
+  const std::string name = std::string(which) + " bound " + show_number(value);
   if (!std::isfinite(value) || value != std::trunc(value)) fail(v, name + " is not an integer");
   if (std::fabs(value) > kLargestBound) fail(v, name + " is beyond 2^62 in magnitude");
   if (!exact_in_single(value)) fail(v, name + " is not exact in single precision");
@@ -78,7 +54,9 @@ BinaryRanges binary_ranges(const std::vector<long double>& lower,
   for (std::size_t v = 0; v < n; ++v) {
     const std::int64_t lo = checked_bound(v, "lower", lower[v]);
     const std::int64_t hi = checked_bound(v, "upper", upper[v]);
-    if (lo > hi) fail(v, "lower bound " + show(lower[v]) + " is above upper bound " + show(upper[v]));
+    if (lo > hi)
+      fail(v, "lower bound " + show_number(lower[v]) + " is above upper bound " +
+                  show_number(upper[v]));
     // Up to 2^63: fits unsigned, not signed.
     const std::uint64_t m = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
     if (m > 0 && !exact_in_single(static_cast<long double>(last_weight(m))))

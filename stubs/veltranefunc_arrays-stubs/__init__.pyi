@@ -23,6 +23,9 @@ __all__ = [
     "decode_bin",
     "add_lin_list",
     "add_quad_list",
+    "penalty_eq",
+    "penalty_ineq",
+    "expand_bin",
     "Matrix",
 ]
 
@@ -188,4 +191,78 @@ def add_quad_list(quad_list: Sequence[Quad], a_list: _CoefList) -> Quad:
     Raises ValueError naming the first operand that is out of form, with its row
     and position, or when quad_list and a_list differ in length, and MemoryError
     for a result that cannot fit.
+    """
+def penalty_eq(
+    indptr: _IndexList,
+    indices: _IndexList,
+    coefs: _CoefList,
+    rhs: _CoefList,
+    weights: _CoefList,
+) -> tuple[Quad, float]:
+    """The penalty sum_i w_i (sum_j a_ij x_j - b_i)^2 of equality rows over
+    binary variables (x*x = x), and its constant.
+
+    The rows are compressed sparse rows, as scipy.sparse.csr_array holds them:
+    row i holds indices[indptr[i]:indptr[i+1]], strictly ascending, with coefs
+    at the same positions; b_i = rhs[i] and w_i = weights[i]. Returns (form,
+    constant): the form equals add_quad_list([pow_cond_bin(Lin(row_i), -b_i),
+    ...], weights) bit for bit, and constant is sum_i w_i b_i^2, the double
+    nearest the exact value. Keep the constant as the model's offset.
+
+    Raises ValueError for rows out of form (naming the row and position), for
+    arrays of different lengths, and for an indptr that does not ascend or does
+    not end at len(indices); MemoryError for a result that cannot fit.
+    """
+
+def penalty_ineq(
+    indptr: _IndexList,
+    indices: _IndexList,
+    coefs: Sequence[SupportsIndex | SupportsFloat] | _BufferLike,
+    lower: Sequence[SupportsIndex | SupportsFloat] | _BufferLike,
+    upper: Sequence[SupportsIndex | SupportsFloat] | _BufferLike,
+    weights: _CoefList,
+    slack_start: SupportsIndex,
+) -> tuple[Quad, float, tuple[list[int], list[list[float]], list[list[float]]]]:
+    """The penalty of lower_i <= sum_j a_ij x_j <= upper_i over binary variables,
+    with a slack variable per row that has room.
+
+    Rows as penalty_eq's; a bound of -inf or inf means none. With least and
+    greatest the sums of the row's negative and of its positive coefficients:
+    a row that every assignment meets adds nothing; a row whose clipped bounds
+    meet is an equality; otherwise a slack s in [0, min(upper, greatest) -
+    max(lower, least)] is added, with row + s = upper when upper < greatest,
+    else row - s = lower, and the row is penalised as an equality. The slack's
+    digits are laid out as layout_bin lays out [0, range], numbered from
+    slack_start in row order. Returns (form, constant, slack_layout), where
+    slack_layout = (index_binindptr, variable_A, variable_range) has one
+    variable per row (no digits for a row without a slack), as decode_bin reads
+    them.
+
+    Raises ValueError, naming the row, for a row that no assignment can meet
+    and for coefficients or finite bounds that are not integers exact in single
+    precision; otherwise as penalty_eq.
+    """
+
+def expand_bin(
+    indptr: _IndexList,
+    indices: _IndexList,
+    coefs: _CoefList,
+    index_binindptr: _IndexList,
+    variable_A: _CoefTable,
+    variable_range: _CoefTable,
+) -> tuple[Array[int], Array[int], Array[float], Array[float]]:
+    """Rows over integer variables rewritten over their binary digits, with each
+    row's constant.
+
+    Rows as penalty_eq's, over integer variables laid out as obj_bin reads them
+    (layout_bin makes the tables). Returns (indptr, indices, coefs, offsets) as
+    Arrays: a variable v with coefficient a becomes the digits
+    index_binindptr[v] + d with coefficients a * variable_A[v][d] (as obj_bin's
+    linear part forms them), digits ascending within a row, and offsets[i] =
+    sum_v a * variable_range[v][0], exact. An integer row lower <= row <= upper
+    is then penalty_ineq over these rows with the bounds less offsets (and an
+    equality penalty_eq with rhs less offsets).
+
+    Raises ValueError for rows out of form and for a variable beyond the
+    layout's tables, naming the row and position.
     """
