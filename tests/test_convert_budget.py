@@ -78,6 +78,7 @@ def run_child(setup, call, margin):
 
 
 NUMPY = "assert np is not None"
+ONE_SAMPLE = "memoryview(bytes(1)).cast('B', (1, 1))"
 
 CASES = {
     # a length known in advance is asked for before anything is read
@@ -94,6 +95,21 @@ CASES = {
     "no length": ("", "vf.Lin(Unsized(300_000_000), [])"),
     # rows each too small to be measured, many of them
     "many small rows": ("", "vf.Quad([], [range(1_500_000)] * 1000, [])"),
+    # names tables and sample labels of the sibling module, plain or pairs
+    "plain names": ("items = [0] * 20_000_000", "vfa.quad_tocoo(vf.Quad([], [], []), items)"),
+    "plain names without a length": ("", "vfa.quad_tovectors(vf.Quad([], [], []), "
+                                         "Unsized(300_000_000))"),
+    "numpy plain names": (NUMPY, "vfa.quad_tocoo(vf.Quad([], [], []), "
+                                 "np.broadcast_to(np.int64(1), (300_000_000,)))"),
+    "labels": ("items = [0] * 20_000_000", f"vfa.decode_bin({ONE_SAMPLE}, items, [], [], [], [])"),
+    "labels without a length": (
+        "", f"vfa.decode_bin({ONE_SAMPLE}, Unsized(300_000_000), [], [], [], [])"),
+    "pair labels from a generator": (
+        "pairs = ((0, 0) for _ in range(300_000_000))",
+        f"vfa.decode_bin({ONE_SAMPLE}, pairs, [], [], [], [])"),
+    "numpy labels": (
+        NUMPY, f"vfa.decode_bin({ONE_SAMPLE}, np.broadcast_to(np.int64(1), (300_000_000,)), "
+               "[], [], [], [])"),
 }
 
 
@@ -103,7 +119,7 @@ def test_arguments_beyond_the_budget_are_a_memory_error(case):
     if setup == NUMPY:
         pytest.importorskip("numpy")
     # the list is kept small (160 MB of vector) and its margin smaller still
-    margin = 64 * MiB if case == "list" else 128 * MiB
+    margin = 64 * MiB if setup.startswith("items = ") else 128 * MiB
     outcome = run_child(setup, call, margin)
     shortfall = SHORTFALL.fullmatch(outcome)
     assert shortfall, outcome

@@ -245,9 +245,6 @@ LAYOUT_FAILURES = {
     "variable beyond variable_A": (NAMES, INDEX_BINPTR, VARIABLE_A[:2], VARIABLE_RANGE, 2, 2),
     "variable beyond variable_range": (NAMES, INDEX_BINPTR, VARIABLE_A, VARIABLE_RANGE[:1], 1, 1),
     "empty variable_range": (NAMES, INDEX_BINPTR, VARIABLE_A, [[-2.0], [], [0.0]], 0, 0),
-    "digit beyond binindex_index": (NAMES[:5], INDEX_BINPTR, VARIABLE_A, VARIABLE_RANGE, 5, 5),
-    "name of one number": (NAMES[:4] + [[2]] + NAMES[5:], INDEX_BINPTR, VARIABLE_A,
-                           VARIABLE_RANGE, 1, 1),
 }
 
 
@@ -257,6 +254,22 @@ def test_layout_failures(names, binindptr, A, R, length, index):
     labels = [tuple(n) for n in NAMES]
     with raises_native_failure(index_error(length, index)):
         decode_bin(SAMPLES, labels, names, binindptr, A, R)
+
+
+@pytest.mark.parametrize(
+    "names, message",
+    [
+        (NAMES[:5], "binindex_index has no name for binary index 5: it has 5 entries"),
+        (NAMES[:4] + [[2]] + NAMES[5:],
+         "binindex_index has no name for binary index 4: binindex_index[4] holds 1 number, "
+         "not two"),
+    ],
+    ids=["digit beyond binindex_index", "name of one number"],
+)
+def test_a_digit_without_a_name_is_a_value_error(names, message):
+    with pytest.raises(ValueError) as info:
+        decode_bin(SAMPLES, LABELS, names, *LAYOUT)
+    assert str(info.value) == message
 
 
 @pytest.mark.parametrize("fails", [False, True])

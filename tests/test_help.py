@@ -15,12 +15,13 @@ STUBS = pathlib.Path(__file__).resolve().parent.parent / "stubs"
 
 def stub_docstrings(module):
     """{name: docstring or None} for the public functions and classes of a
-    stub, and the methods of its classes as "Class.method"."""
+    stub, and the methods of its classes as "Class.method". Of overloads the
+    first is taken: it carries the whole text, the others what they add."""
     tree = ast.parse((STUBS / f"{module}-stubs" / "__init__.pyi").read_text())
     found = {}
     for node in tree.body:
         if isinstance(node, (ast.FunctionDef, ast.ClassDef)) and not node.name.startswith("_"):
-            found[node.name] = ast.get_docstring(node)
+            found.setdefault(node.name, ast.get_docstring(node))
             if isinstance(node, ast.ClassDef):
                 for item in node.body:
                     if (isinstance(item, ast.FunctionDef) and not item.name.startswith("_")

@@ -17,7 +17,8 @@ from helpers import Touch, assert_no_leak, index_error, quad_tuple, raises_nativ
 from todict_cases import (
     ARGUMENT_ERROR_CASES,
     EXPORT_CASES,
-    NATIVE_FAILURE_CASES,
+    FORM_FAILURE_CASES,
+    NAME_FAILURE_CASES,
     large_quad,
     random_export_case,
     reference,
@@ -105,7 +106,7 @@ def test_binding_errors_name_this_function(export, call, message):
 
 
 @pytest.mark.parametrize("export", EXPORTS)
-@pytest.mark.parametrize("rows,cols,coefs,binindex_index,length,index", NATIVE_FAILURE_CASES)
+@pytest.mark.parametrize("rows,cols,coefs,binindex_index,length,index", FORM_FAILURE_CASES)
 def test_native_failures(export, rows, cols, coefs, binindex_index, length, index):
     quad = Quad(rows, cols, coefs)
     names = copy.deepcopy(binindex_index)
@@ -115,11 +116,26 @@ def test_native_failures(export, rows, cols, coefs, binindex_index, length, inde
     assert names == binindex_index
 
 
+@pytest.mark.parametrize("export", EXPORTS)
+@pytest.mark.parametrize("rows,cols,coefs,binindex_index,length,index,message",
+                         NAME_FAILURE_CASES)
+def test_a_binary_index_without_a_name_is_a_value_error(
+        export, rows, cols, coefs, binindex_index, length, index, message):
+    quad = Quad(rows, cols, coefs)
+    names = copy.deepcopy(binindex_index)
+    with pytest.raises(ValueError) as info:
+        export(quad, names)
+    assert str(info.value) == message
+    assert quad_tuple(quad) == (rows, cols, coefs)
+    assert names == binindex_index
+
+
 @pytest.mark.parametrize("bad,index", [([(60, 6000), (3, 7000), (40, 8000)], 7000)])
 def test_failure_on_a_pool_thread_is_the_earliest_row(bad, index):
     quad = large_quad(64, 1024, bad)
     for _ in range(3):
-        with raises_native_failure(index_error(1024, index)):
+        with pytest.raises(ValueError, match=f"^binindex_index has no name for binary index "
+                                             f"{index}: it has 1024 entries$"):
             quad_tocoo(quad, [[0, b] for b in range(1024)])
 
 
@@ -272,13 +288,13 @@ def test_both_modules_raise_one_native_failure_class(first):
     script = f"""
         from veltranefunc import Quad, quad_todict
         from veltranefunc_arrays import quad_tocoo
-        bad = Quad([0], [[1]], [[1.0]])
+        bad = Quad([0, 1], [[0]], [[1.0], [1.0]])  # no column list for row 1
         calls = {{"veltranefunc": quad_todict, "veltranefunc_arrays": quad_tocoo}}
         order = ["{first}"] + [name for name in calls if name != "{first}"]
         classes = []
         for name in order:
             try:
-                calls[name](bad, [[0, 0]])
+                calls[name](bad, [[0, 0], [0, 1]])
             except BaseException as failure:
                 classes.append(type(failure))
         print(len(classes), classes[0] is classes[1], classes[0].__name__)

@@ -95,7 +95,8 @@ def test_argument_errors(qubo, binindex_index, error, message):
 def test_failure_on_a_pool_thread_is_the_earliest_row(names):
     quad = large_quad(64, 1024, [(60, 6000), (3, 7000), (40, 8000)])
     for _ in range(3):
-        with raises_native_failure(index_error(1024, 7000)):
+        with pytest.raises(ValueError, match="^binindex_index has no name for binary index "
+                                             "7000: it has 1024 entries$"):
             quad_tovectors(quad, names)
 
 

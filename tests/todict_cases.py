@@ -99,21 +99,37 @@ ARGUMENT_ERROR_CASES = [
     (Quad([], [], []), None, TypeError, None),
 ]
 
-# (rows, cols, coefs, binindex_index, length, index): the form fails with
-# index_error(length, index).
-NATIVE_FAILURE_CASES = [
+# (rows, cols, coefs, binindex_index, length, index): a form out of form
+# fails with index_error(length, index) in every export.
+FORM_FAILURE_CASES = [
     ([0, 1], [[0]], [[1.0], [1.0]], [[0, 0], [0, 1]], 1, 1),  # no column list for row 1
     ([0, 1], [[0], [1]], [[1.0]], [[0, 0], [0, 1]], 1, 1),  # no coefficient list for row 1
-    ([4], [[0]], [[1.0]], [[0, 0], [0, 1]], 2, 4),  # row index without a name
-    ([0], [[0, 3]], [[1.0, 1.0]], [[0, 0], [0, 1]], 2, 3),  # column index without a name
-    ([1], [[0]], [[1.0]], [[0, 0], [7]], 1, 1),  # row name of one number
-    ([0], [[1]], [[1.0]], [[0, 0], []], 0, 0),  # column name of no number
-    ([0], [[0, 5]], [[1.0]], [[0, 0]], 1, 5),  # an unpaired column is still looked up
-    # keys of every row are checked before any coefficient list
-    ([0, 1, 2], [[0], [1], [9]], [[1.0]], [[0, 0], [0, 1], [0, 2]], 3, 9),
-    # the first failure in row-major order is reported
-    ([0, 1], [[0, 7], [8]], [[1.0, 1.0], [1.0]], [[0, 0], [0, 1]], 2, 7),
 ]
+
+# (rows, cols, coefs, binindex_index, length, index, message): a binary
+# index without a name. The dict export fails with index_error(length,
+# index); the array exports raise ValueError(message).
+NAME_FAILURE_CASES = [
+    ([4], [[0]], [[1.0]], [[0, 0], [0, 1]], 2, 4,  # row index without a name
+     "binindex_index has no name for binary index 4: it has 2 entries"),
+    ([0], [[0, 3]], [[1.0, 1.0]], [[0, 0], [0, 1]], 2, 3,  # column index without a name
+     "binindex_index has no name for binary index 3: it has 2 entries"),
+    ([1], [[0]], [[1.0]], [[0, 0], [7]], 1, 1,  # row name of one number
+     "binindex_index has no name for binary index 1: binindex_index[1] holds 1 number, not two"),
+    ([0], [[1]], [[1.0]], [[0, 0], []], 0, 0,  # column name of no number
+     "binindex_index has no name for binary index 1: binindex_index[1] holds 0 numbers, not two"),
+    ([0], [[0, 5]], [[1.0]], [[0, 0]], 1, 5,  # an unpaired column is still looked up
+     "binindex_index has no name for binary index 5: it has 1 entry"),
+    # keys of every row are checked before any coefficient list
+    ([0, 1, 2], [[0], [1], [9]], [[1.0]], [[0, 0], [0, 1], [0, 2]], 3, 9,
+     "binindex_index has no name for binary index 9: it has 3 entries"),
+    # the first failure in row-major order is reported
+    ([0, 1], [[0, 7], [8]], [[1.0, 1.0], [1.0]], [[0, 0], [0, 1]], 2, 7,
+     "binindex_index has no name for binary index 7: it has 2 entries"),
+]
+
+# Every failure of the dict export.
+NATIVE_FAILURE_CASES = FORM_FAILURE_CASES + [case[:6] for case in NAME_FAILURE_CASES]
 
 
 def large_quad(n_rows, n_cols, bad=()):

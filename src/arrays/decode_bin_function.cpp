@@ -11,6 +11,7 @@
 #include "binding/invalid_input.hpp"
 #include "binding/label_input.hpp"
 #include "binding/matrix_input.hpp"
+#include "binding/name_input.hpp"
 #include "qubo/decode_bin.hpp"
 
 namespace vf::py {
@@ -29,12 +30,12 @@ PyObject* decode_bin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     const auto samples =
         bound.as(0, [](PyObject* o) { return std::make_unique<SampleBuffer>(o); });
     const auto labels = bound.as(1, to_labels);
-    const auto binindex_index = bound.index_table(2);
+    const auto names = bound.as(2, read_binindex_index);
     const auto index_binindptr = bound.index_list(3);
     const auto variable_A = bound.coef_table(4);
     const auto variable_range = bound.coef_table(5);
     DecodedValues decoded = value_error_on_invalid_input([&] {
-      return vf::decode_bin(samples->matrix(), labels, binindex_index, index_binindptr,
+      return vf::decode_bin(samples->matrix(), labels, names, index_binindptr,
                             variable_A, variable_range);
     });
     return new_matrix(std::move(decoded.values), decoded.rows, decoded.columns);

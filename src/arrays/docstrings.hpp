@@ -8,30 +8,46 @@ namespace vf::py::doc {
 
 inline constexpr char quad_tocoo[] =
     "quad_tocoo(qubo, binindex_index)\n--\n\n"
-    "The entries of a form over binary indices as coordinate arrays.\n\n"
-    "binindex_index names binary index b by the pair binindex_index[b]. Returns\n"
-    "(variables, rows, cols, coefs): variables lists the distinct name tuples that\n"
-    "the entries use, ascending, and entry k is (variables[rows[k]],\n"
-    "variables[cols[k]]) with coefficient coefs[k]. rows and cols are uint32 and\n"
-    "coefs float32 Arrays, which numpy.asarray and memoryview read in place.\n"
-    "Entries with equal names are added in row order; zeros are kept.\n\n"
-    "Raises NativeFailure for an unnamed binary index or a missing row list, and\n"
-    "MemoryError, before any memory is taken, for a result that cannot fit.";
+    "The entries of a form over binary indices as coordinate arrays.\n"
+    "\n"
+    "binindex_index names binary index b: by one integer, binindex_index[b], in a\n"
+    "one-dimensional sequence or array (plain names), or by a pair of integers,\n"
+    "row b of a table of pairs. Returns (variables, rows, cols, coefs): variables\n"
+    "are the distinct names that the entries use, ascending (a uint64 Array for\n"
+    "plain names, a list of tuples for pairs), and entry k is\n"
+    "(variables[rows[k]], variables[cols[k]]) with coefficient coefs[k]. rows and\n"
+    "cols are uint32 and coefs float32 Arrays, which numpy.asarray and memoryview\n"
+    "read in place. Entries with equal names are added in row order; zeros are\n"
+    "kept.\n"
+    "\n"
+    "Raises ValueError for a names table too short for the form or of the wrong\n"
+    "shape, naming the first binary index without a name; NativeFailure for a\n"
+    "missing row list; and MemoryError, before any memory is taken, for a result\n"
+    "that cannot fit.";
 
 inline constexpr char quad_tovectors[] =
     "quad_tovectors(qubo, binindex_index)\n--\n\n"
-    "A form over binary indices as the vectors of a binary quadratic model.\n\n"
-    "Returns (variables, linear, rows, cols, coefs): linear[i] (float32) is the\n"
-    "diagonal entry of variables[i], 0.0 when it has none, and rows, cols, coefs\n"
-    "hold the off-diagonal entries as quad_tocoo gives them. dimod takes them in\n"
-    "one call:\n\n"
+    "A form over binary indices as the vectors of a binary quadratic model.\n"
+    "\n"
+    "binindex_index names binary index b: by one integer, binindex_index[b], in a\n"
+    "one-dimensional sequence or array (plain names), or by a pair of integers,\n"
+    "row b of a table of pairs. Returns (variables, linear, rows, cols, coefs):\n"
+    "variables as quad_tocoo gives them, linear[i] (float32) the diagonal entry\n"
+    "of variables[i] (0.0 when it has none), and rows, cols, coefs the\n"
+    "off-diagonal entries as quad_tocoo gives them. dimod takes them in one call\n"
+    "(to_bqm makes that call):\n"
+    "\n"
     "    dimod.BinaryQuadraticModel.from_numpy_vectors(\n"
     "        linear, (rows, cols, coefs), offset, dimod.BINARY,\n"
-    "        variable_order=variables)\n\n"
+    "        variable_order=variables)\n"
+    "\n"
     "Entries with equal names are added in row order. A binary index with no\n"
-    "entry is not among the variables.\n\n"
-    "Raises NativeFailure for an unnamed binary index or a missing row list, and\n"
-    "MemoryError, before any memory is taken, for a result that cannot fit.";
+    "entry is not among the variables.\n"
+    "\n"
+    "Raises ValueError for a names table too short for the form or of the wrong\n"
+    "shape, naming the first binary index without a name; NativeFailure for a\n"
+    "missing row list; and MemoryError, before any memory is taken, for a result\n"
+    "that cannot fit.";
 
 inline constexpr char quad_fromcoo[] =
     "quad_fromcoo(rows, cols, coefs)\n--\n\n"
@@ -67,20 +83,22 @@ inline constexpr char obj_bin_constant[] =
     "for coefficient lists shorter than their index lists.";
 
 inline constexpr char decode_bin[] =
-    "decode_bin(samples, labels, binindex_index, index_binindptr, variable_A, "
-    "variable_range)\n--\n\n"
-    "The integers of every sample: x_v = R_v + sum_d a_{v,d} * b[p_v + d].\n\n"
+    "decode_bin(samples, labels, binindex_index, index_binindptr, variable_A, variable_range)\n--\n\n"
+    "The integers of every sample: x_v = R_v + sum_d a_{v,d} * b[p_v + d].\n"
+    "\n"
     "samples is a two-dimensional buffer of 0/1 integers or bools, one row per\n"
     "sample (dimod's sampleset.record.sample); labels names its columns\n"
-    "(sampleset.variables) with the names of binindex_index; the last three are\n"
+    "(sampleset.variables) with the names of binindex_index: plain integers, or\n"
+    "pairs (as tuples, or a two-dimensional integer array); the last three are\n"
     "obj_bin's tables, which layout_bin makes. Returns a read-only Matrix of\n"
     "doubles, one row per sample and one column per variable, which\n"
     "numpy.asarray reads in place. A binary digit whose name is not among the\n"
-    "labels reads as 0: a sampler leaves out variables that have no term.\n\n"
+    "labels reads as 0: a sampler leaves out variables that have no term.\n"
+    "\n"
     "Raises ValueError for a label that names no binary index, a repeated label,\n"
     "a value other than 0 or 1, samples that are not a two-dimensional buffer of\n"
-    "integers, or a column count other than the labels'; NativeFailure for\n"
-    "layout tables that are too short.";
+    "integers, a column count other than the labels', or a names table too short;\n"
+    "NativeFailure for layout tables that are too short.";
 
 inline constexpr char add_lin_list[] =
     "add_lin_list(lin_list, a_list)\n--\n\n"
@@ -158,5 +176,19 @@ inline constexpr char expand_bin[] =
     "\n"
     "Raises ValueError for rows out of form and for a variable beyond the\n"
     "layout's tables, naming the row and position.";
+
+inline constexpr char to_bqm[] =
+    "to_bqm(qubo, names, offset=0.0)\n--\n\n"
+    "The form and its constant as one dimod.BinaryQuadraticModel (BINARY).\n"
+    "\n"
+    "Built from quad_tovectors(qubo, names) by from_numpy_vectors, with offset as\n"
+    "the model's offset, so a sample's energy is the form's value plus offset:\n"
+    "pass the constants that penalty_eq, penalty_ineq, pow_cond_bin and obj_bin\n"
+    "leave out. The variables are labelled by their names: ints for plain names,\n"
+    "tuples for pairs.\n"
+    "\n"
+    "Raises ImportError without dimod (the extra veltranefunc[dimod]), which is\n"
+    "imported only when the function is called; otherwise raises as\n"
+    "quad_tovectors.";
 
 }  // namespace vf::py::doc

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "arrays/docstrings.hpp"
 #include "arrays/array_object.hpp"
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "binding/arguments.hpp"
 #include "binding/function_def.hpp"

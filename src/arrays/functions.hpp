@@ -17,5 +17,6 @@ extern PyMethodDef add_quad_list_def;
 extern PyMethodDef penalty_eq_def;
 extern PyMethodDef penalty_ineq_def;
 extern PyMethodDef expand_bin_def;
+extern PyMethodDef to_bqm_def;
 
 }  // namespace vf::py

@@ -25,6 +25,7 @@ PyMethodDef* const kFunctions[] = {
     &penalty_eq_def,
     &penalty_ineq_def,
     &expand_bin_def,
+    &to_bqm_def,
 };
 
 PyModuleDef module_def = {
@@ -33,8 +34,9 @@ PyModuleDef module_def = {
     "Arrays for veltranefunc's forms: exports with the buffer protocol\n"
     "(quad_tocoo, quad_tovectors), forms from entries in any order\n"
     "(quad_fromcoo), sums of many forms (add_lin_list, add_quad_list),\n"
-    "constraints in bulk (penalty_eq, penalty_ineq, expand_bin) and the road\n"
-    "back from a sampler (layout_bin, obj_bin_constant, decode_bin).",
+    "constraints in bulk (penalty_eq, penalty_ineq, expand_bin), the handoff\n"
+    "to dimod (to_bqm) and the road back from a sampler (layout_bin,\n"
+    "obj_bin_constant, decode_bin).",
     0,        // no per-module state
     nullptr,  // functions are added as attributes during initialisation
     nullptr,  // single-phase initialisation: no slots

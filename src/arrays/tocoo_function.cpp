@@ -1,11 +1,15 @@
 // Entry point of the array export.
 
+#include <utility>
+
 #include "arrays/coo_arrays.hpp"
 #include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "binding/arguments.hpp"
 #include "binding/function_def.hpp"
+#include "binding/invalid_input.hpp"
+#include "binding/name_input.hpp"
 #include "binding/results.hpp"
 #include "qubo/tocoo.hpp"
 
@@ -17,10 +21,12 @@ PyObject* quad_tocoo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     static constexpr Signature<2> kSignature{"quad_tocoo()", {"qubo", "binindex_index"}};
     const Arguments bound(kSignature, args, nargs, kwnames);
     const auto qubo = bound.object<ImportedQuad>(0);
-    const auto binindex_index = bound.index_table(1);
-    const auto shape = costs::export_shape(qubo.value(), binindex_index.size());
+    const auto names = bound.as(1, read_binindex_index);
+    const auto shape = costs::export_shape(qubo.value(), names.size());
     require_memory("quad_tocoo", costs::export_entries(shape), coo_arrays_bytes(shape));
-    return coo_arrays(vf::quad_tocoo(qubo.value(), binindex_index));
+    // A binary index without a name is the caller's mistake: ValueError.
+    auto entries = value_error_on_invalid_input([&] { return vf::quad_tocoo(qubo.value(), names); });
+    return coo_arrays(std::move(entries), names.is_plain());
   });
 }
 

@@ -26,13 +26,18 @@ class Arguments {
   Arguments(const Signature<N>& signature, PyObject* const* args, Py_ssize_t nargs,
             PyObject* kwnames)
       : signature_(signature) {
-    bind_fastcall(signature.call_name, signature.names, args, nargs, kwnames, slots_);
+    bind_fastcall(signature.call_name, signature.names, signature.required, args, nargs, kwnames,
+                  slots_);
   }
   /// Binds a constructor's positional tuple and keyword dict.
   Arguments(const Signature<N>& signature, PyObject* args, PyObject* kwargs)
       : signature_(signature) {
-    bind_tuple_dict(signature.call_name, signature.names, args, kwargs, slots_);
+    bind_tuple_dict(signature.call_name, signature.names, signature.required, args, kwargs,
+                    slots_);
   }
+
+  /// Whether an optional parameter was given.
+  bool given(std::size_t i) const { return slots_[i] != nullptr; }
 
   std::uint64_t index(std::size_t i) const { return convert(i, to_index); }
   float coef(std::size_t i) const { return convert(i, to_coef); }

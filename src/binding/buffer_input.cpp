@@ -315,6 +315,31 @@ std::optional<std::vector<std::vector<Out>>> read_buffer_table(PyObject* object)
 
 }  // namespace
 
+std::optional<IndexPairs> read_index_buffer_pairs(PyObject* object) {
+  if (!numpy_array.matches(Py_TYPE(object))) return std::nullopt;
+  const HeldBuffer buffer(object);
+  const auto element = bulk_element<std::uint64_t>(buffer, Source::kNumpy, 2);
+  if (!element) return std::nullopt;
+  const Py_buffer& view = buffer.view();
+  const auto rows = static_cast<std::size_t>(view.shape[0]);
+  const auto columns = static_cast<std::size_t>(view.shape[1]);
+  require_memory(kReadingArguments, vector_bytes<BinaryName>(rows) + vector_bytes<std::uint64_t>(rows));
+  IndexPairs out{std::vector<BinaryName>(rows), columns};
+  // Column by column, each a strided run that converts as fast as a row.
+  std::vector<std::uint64_t> column(rows);
+  const char* first = static_cast<const char*>(view.buf);
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (!convert_row(*element, first + static_cast<Py_ssize_t>(c) * buffer.stride(1),
+                     buffer.stride(0), rows, column.data()))
+      raise_negative_index();
+    if (c == 0)
+      for (std::size_t b = 0; b < rows; ++b) out.pairs[b].first = column[b];
+    else if (c == 1)
+      for (std::size_t b = 0; b < rows; ++b) out.pairs[b].second = column[b];
+  }
+  return out;
+}
+
 std::optional<std::vector<std::uint64_t>> read_index_buffer(PyObject* object) {
   return read_buffer<std::uint64_t>(object);
 }

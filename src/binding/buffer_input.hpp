@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "binding/python.hpp"
+#include "qubo/name_table.hpp"
 
 namespace vf::py {
 
@@ -33,6 +34,16 @@ std::optional<std::vector<long double>> read_bound_buffer(PyObject* object);
 /// A two-dimensional numpy array read as a table of index rows (row b is
 /// the array's b-th row), or nothing.
 std::optional<std::vector<std::vector<std::uint64_t>>> read_index_buffer_table(PyObject* object);
+/// The rows of a two-dimensional numpy array of integers, each cut to its
+/// first two numbers (`columns` tells how many each row had; with fewer than
+/// two the names are zeros). Every number is checked as an index.
+struct IndexPairs {
+  std::vector<BinaryName> pairs;
+  std::size_t columns;
+};
+/// A two-dimensional numpy array read as IndexPairs, or nothing. Where the
+/// table reader gives one vector per row, this gives one flat vector.
+std::optional<IndexPairs> read_index_buffer_pairs(PyObject* object);
 /// A two-dimensional numpy array read as a table of coefficient rows, or
 /// nothing.
 std::optional<std::vector<std::vector<float>>> read_coef_buffer_table(PyObject* object);

@@ -6,124 +6,16 @@
 
 #include "binding/buffer_input.hpp"
 #include "binding/errors.hpp"
+#include "binding/sequence_input.hpp"
 #include "core/memory_budget.hpp"
 
 namespace vf::py {
 namespace {
 
-constexpr const char* kStrRefusal = "a str cannot be converted into a vector";
-constexpr std::size_t kMaxReserveHint = std::size_t{1} << 24;
-// The first capacity push_back would give an empty vector is one; starting
-// at 16 spares the smallest regrowths.
-constexpr std::size_t kFirstCapacity = 16;
-
 std::uint64_t long_to_index(PyObject* integer) {
   const unsigned long long value = PyLong_AsUnsignedLongLong(integer);
   if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
   return value;
-}
-
-/// Heap bytes an item holds besides its place in the vector: a row's buffer
-/// and the allocator's overhead for it.
-template <class Item>
-std::uint64_t heap_bytes_of(const Item& item) {
-  if constexpr (std::is_arithmetic_v<Item>) {
-    return 0;
-  } else {
-    return item.capacity() == 0 ? 0 : item.capacity() * sizeof(item[0]) + kBlockOverhead;
-  }
-}
-
-/// Grows a full vector the way push_back would, once the budget allows it.
-template <class Item>
-void make_room(std::vector<Item>& out) {
-  const std::size_t grown = std::max<std::size_t>(2 * out.capacity(), kFirstCapacity);
-  require_memory(kReadingArguments, vector_bytes<Item>(grown));
-  out.reserve(grown);
-}
-
-/// Appends items, asking the budget before the vector grows. Rows too
-/// small to be measured one by one are measured together: after every
-/// kUnmeasuredBytes of them, as much again must still be available.
-template <class Item>
-class Collector {
- public:
-  /// Reserves `count` items once the budget allows it.
-  void reserve(std::size_t count) {
-    require_memory(kReadingArguments, vector_bytes<Item>(count));
-    out_.reserve(count);
-  }
-  void push_back(Item item) {
-    if (out_.size() == out_.capacity()) make_room(out_);
-    if constexpr (!std::is_arithmetic_v<Item>) {
-      unmeasured_ += heap_bytes_of(item);
-      if (unmeasured_ >= kUnmeasuredBytes) {
-        require_memory(kReadingArguments, Bytes(unmeasured_));
-        unmeasured_ = 0;
-      }
-    }
-    out_.push_back(std::move(item));
-  }
-  std::vector<Item>& items() { return out_; }
-
- private:
-  std::vector<Item> out_;
-  std::uint64_t unmeasured_ = 0;
-};
-
-/// Calls convert_item on every item of a sequence, in iteration order.
-template <class Item, class ConvertItem>
-std::vector<Item> to_vector(PyObject* object, ConvertItem convert_item) {
-  if (PyUnicode_Check(object)) raise(PyExc_TypeError, kStrRefusal);
-  if (!PySequence_Check(object)) raise_type_mismatch(object, "Sequence");
-
-  Collector<Item> out;
-  // Exact lists and tuples are read in place. A list is re-measured on every
-  // step, as its iterator does, because converting an item can run Python
-  // code that shrinks (or grows) it.
-  if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
-    const bool is_list = PyList_CheckExact(object);
-    auto size = [&] { return is_list ? PyList_GET_SIZE(object) : PyTuple_GET_SIZE(object); };
-    out.reserve(static_cast<std::size_t>(size()));
-    for (Py_ssize_t i = 0; i < size(); ++i) {
-      PyObject* item = is_list ? PyList_GET_ITEM(object, i) : PyTuple_GET_ITEM(object, i);
-      // Turning an exact int or float into a number runs no Python code, so
-      // nothing can free the item meanwhile; any other item is held while it
-      // converts. Most items are numbers: they skip the reference count.
-      if (std::is_arithmetic_v<Item> && (PyFloat_CheckExact(item) || PyLong_CheckExact(item))) {
-        out.push_back(convert_item(item));
-      } else {
-        OwnedRef held = OwnedRef::borrow(item);
-        out.push_back(convert_item(held.get()));
-      }
-    }
-    return std::move(out.items());
-  }
-
-  // A range knows its length. Any other __len__ is only a hint: it may
-  // report far more than the sequence yields, so beyond kMaxReserveHint
-  // items the vector grows as items arrive.
-  const Py_ssize_t reported = PySequence_Size(object);
-  std::size_t reserved = 0;
-  if (reported < 0) {
-    PyErr_Clear();
-  } else {
-    reserved = static_cast<std::size_t>(reported);
-    if (!PyRange_Check(object)) reserved = std::min(reserved, kMaxReserveHint);
-    out.reserve(reserved);
-  }
-  OwnedRef iterator = require(PyObject_GetIter(object));
-  while (OwnedRef item = OwnedRef::steal(PyIter_Next(iterator.get()))) {
-    out.push_back(convert_item(item.get()));
-    item.reset();  // the lock is held here
-  }
-  if (PyErr_Occurred()) throw PythonErrorSet{};
-  // A hint that overstated the length by more than half gives its surplus
-  // back. An honest sequence fills its reservation and is never copied
-  // again; a smaller overstatement keeps no more spare room than growing
-  // would have left.
-  if (out.items().size() < reserved / 2) out.items().shrink_to_fit();
-  return std::move(out.items());
 }
 
 /// Exact lists and tuples hold Python objects: they are never buffers.

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
+
+#include "binding/buffer_input.hpp"
+#include "binding/collector.hpp"
+#include "binding/convert.hpp"
+#include "core/memory_budget.hpp"
 
 namespace vf::py {
 namespace {
@@ -45,26 +51,74 @@ std::optional<BinaryName> label_name(PyObject* label) {
   return BinaryName{*first, *second};
 }
 
+/// An integer label names a binary index by itself.
+bool is_plain_label(PyObject* label) {
+  return PyLong_Check(label) || (!PySequence_Check(label) && PyIndex_Check(label));
+}
+
+std::optional<BinaryName> plain_label_name(PyObject* label) {
+  if (!is_plain_label(label)) return std::nullopt;
+  const auto number = name_part(label);
+  if (!number) return std::nullopt;
+  return BinaryName{*number, 0};
+}
+
+/// Numbers in bulk; a negative one leaves the labels to be read one by one,
+/// which names it.
+template <class Read>
+auto read_bulk(Read&& read, PyObject* object) -> decltype(read(object)) {
+  try {
+    return read(object);
+  } catch (const PythonErrorSet&) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw;
+    PyErr_Clear();
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
-std::vector<BinaryName> to_labels(PyObject* object) {
+ColumnLabels to_labels(PyObject* object) {
   if (PyUnicode_Check(object)) raise(PyExc_TypeError, "a str cannot be converted into a vector");
+  ColumnLabels labels;
+  if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) {
+    if (auto numbers = read_bulk(read_index_buffer, object)) {
+      require_memory(kReadingArguments, vector_bytes<BinaryName>(numbers->size()));
+      labels.names.resize(numbers->size());
+      for (std::size_t j = 0; j < numbers->size(); ++j) labels.names[j] = {(*numbers)[j], 0};
+      labels.plain = true;
+      return labels;
+    }
+    if (auto read = read_bulk(read_index_buffer_pairs, object); read && read->columns == 2) {
+      labels.names = std::move(read->pairs);
+      return labels;
+    }
+  }
   OwnedRef iterator = require(PyObject_GetIter(object));
-  std::vector<BinaryName> labels;
-  // A length is only a hint: a lying __len__ must not reserve gigabytes.
-  const Py_ssize_t hint = PyObject_LengthHint(object, 0);
-  if (hint < 0) throw PythonErrorSet{};
-  labels.reserve(std::min<std::size_t>(static_cast<std::size_t>(hint), std::size_t{1} << 20));
+  Collector<BinaryName> names;
+  // A list's or tuple's length is known; any other is only a hint, and a
+  // lying __len__ must not reserve gigabytes.
+  if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
+    names.reserve(static_cast<std::size_t>(PySequence_Fast_GET_SIZE(object)));
+  } else {
+    const Py_ssize_t hint = PyObject_LengthHint(object, 0);
+    if (hint < 0) throw PythonErrorSet{};
+    names.reserve(std::min<std::size_t>(static_cast<std::size_t>(hint), std::size_t{1} << 20));
+  }
+  bool first = true;
   while (OwnedRef label = OwnedRef::steal(PyIter_Next(iterator.get()))) {
-    const auto name = label_name(label.get());
+    if (first) labels.plain = is_plain_label(label.get());
+    first = false;
+    const auto name = labels.plain ? plain_label_name(label.get()) : label_name(label.get());
     if (!name) {
-      PyErr_Format(PyExc_ValueError, "labels[%zu] = %R names no binary index", labels.size(),
-                   label.get());
+      PyErr_Format(PyExc_ValueError, "labels[%zu] = %R names no binary index",
+                   names.items().size(), label.get());
       throw PythonErrorSet{};
     }
-    labels.push_back(*name);
+    names.push_back(*name);
   }
   if (PyErr_Occurred()) throw PythonErrorSet{};
+  labels.names = std::move(names.items());
   return labels;
 }
 

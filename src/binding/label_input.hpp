@@ -1,20 +1,23 @@
 #pragma once
-// Column labels of a sample matrix, as dimod names them: one name pair
-// (u, v) of a binary index per column.
-
-#include <vector>
+// Column labels of a sample matrix, as dimod names them: one name of a
+// binary index per column, a plain integer or a pair (u, v).
 
 #include "binding/errors.hpp"
-#include "qubo/todict.hpp"
+#include "qubo/decode_bin.hpp"
 
 namespace vf::py {
 
-/// The labels of an iterable (a list, a tuple, dimod's Variables), read
-/// once. Each must be a tuple or list of two non-negative integers (ints
-/// or objects with __index__); any other raises ValueError("labels[<j>] =
-/// <repr> names no binary index"). A str is refused with TypeError.
+/// The labels of an iterable (a list, a tuple, dimod's Variables, a numpy
+/// array), read once. A one-dimensional integer buffer, or an iterable
+/// whose first item is an integer (an int or an object with __index__ that
+/// is no sequence), holds plain labels: each must be a non-negative integer
+/// that fits 64 bits. A two-dimensional numpy array of two columns, or any
+/// other iterable, holds pairs: each label must be a tuple or list of two
+/// such integers. Any other label raises ValueError("labels[<j>] = <repr>
+/// names no binary index"); a str is refused with TypeError. The budget is
+/// asked before the labels are reserved and whenever they grow.
 ///
 /// CAUTION: runs Python code (__iter__, __index__, __repr__).
-std::vector<BinaryName> to_labels(PyObject* object);
+ColumnLabels to_labels(PyObject* object);
 
 }  // namespace vf::py

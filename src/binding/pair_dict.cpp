@@ -3,34 +3,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "binding/collector_pause.hpp"
 #include "binding/interpreter_lock.hpp"
 #include "binding/object_costs.hpp"
 
 namespace vf::py {
 namespace {
-
-/// Keeps the cyclic collector from running while the dict is filled, and
-/// gives the caller's setting back however the fill ends. Millions of new
-/// tuples would otherwise set off collections that walk the caller's whole
-/// heap, although none of these objects can ever be part of a cycle.
-/// Like every owner here, it touches nothing without the interpreter lock.
-class CollectorPause {
- public:
-  CollectorPause() noexcept : was_enabled_(PyGC_Disable()) {}
-  CollectorPause(const CollectorPause&) = delete;
-  CollectorPause& operator=(const CollectorPause&) = delete;
-  ~CollectorPause() {
-    if (was_enabled_ && holds_interpreter_lock()) PyGC_Enable();
-  }
-
- private:
-  int was_enabled_;
-};
-
-/// A tuple of ints and tuples of ints can never be in a cycle; the
-/// interpreter untracks such tuples itself, but only when a collection
-/// first looks at them.
-void untrack(PyObject* tuple) noexcept { PyObject_GC_UnTrack(tuple); }
 
 /// The name tuples (u, v), built on first use, one per rank.
 class NameTuples {

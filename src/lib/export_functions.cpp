@@ -19,7 +19,7 @@ PyObject* quad_todict(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     const auto binindex_index = bound.index_table(1);
     const auto shape = costs::export_shape(qubo.value(), binindex_index.size());
     require_memory("quad_todict", costs::export_entries(shape), pair_dict_bytes(shape));
-    return pair_dict(vf::gather_named_entries(qubo.value(), binindex_index));
+    return pair_dict(vf::gather_named_entries(qubo.value(), NameTable(binindex_index)));
   });
 }
 

@@ -17,18 +17,17 @@
 namespace vf {
 namespace {
 
-using Table = std::vector<std::vector<std::uint64_t>>;
-
 // Sample cells per task: enough that handing a task to the pool pays.
 constexpr std::size_t kCellsPerTask = std::size_t{1} << 16;
 constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 
-std::string show(const BinaryName& name) {
+std::string show(const BinaryName& name, bool plain) {
+  if (plain) return std::to_string(name.first);
   return "(" + std::to_string(name.first) + ", " + std::to_string(name.second) + ")";
 }
 
-std::string label_text(std::size_t j, const BinaryName& name) {
-  return "labels[" + std::to_string(j) + "] = " + show(name);
+std::string label_text(const ColumnLabels& labels, std::size_t j) {
+  return "labels[" + std::to_string(j) + "] = " + show(labels.names[j], labels.plain);
 }
 
 /// What the decoding reads of each sample row: per variable its offset and
@@ -42,32 +41,34 @@ struct Plan {
   std::vector<std::ptrdiff_t> unread_offset;
 };
 
-BinaryName name_of(const Table& binindex_index, std::uint64_t b) {
-  const auto& entry = at(binindex_index, b);
-  return {at(entry, 0), at(entry, 1)};
+const BinaryName& name_of(const NameTable& names, std::uint64_t b) {
+  if (!names.named(b)) names.fail_unnamed(b);
+  return names[b];
 }
 
 /// Fails for the first label (by column) that no digit read and that names
-/// no entry of binindex_index either.
-void check_unread_labels(const std::vector<BinaryName>& labels, const LabelTable& table,
-                         std::vector<bool> named, const Table& binindex_index) {
+/// no binary index either.
+void check_unread_labels(const ColumnLabels& labels, const LabelTable& table,
+                         std::vector<bool> named, const NameTable& names) {
   if (std::all_of(named.begin(), named.end(), [](bool r) { return r; })) return;
-  for (const auto& entry : binindex_index) {
-    if (entry.size() < 2) continue;
-    const std::size_t j = table.column({entry[0], entry[1]});
+  for (std::size_t b = 0; b < names.size(); ++b) {
+    if (!names.named(b)) continue;
+    const std::size_t j = table.column(names[b]);
     if (j != LabelTable::kAbsent) named[j] = true;
   }
-  for (std::size_t j = 0; j < labels.size(); ++j)
-    if (!named[j]) throw InvalidInput(label_text(j, labels[j]) + " names no binary index");
+  for (std::size_t j = 0; j < labels.names.size(); ++j)
+    if (!named[j]) throw InvalidInput(label_text(labels, j) + " names no binary index");
 }
 
-Plan make_plan(const SampleMatrix& samples, const std::vector<BinaryName>& labels,
-               const Table& binindex_index, const std::vector<std::uint64_t>& index_binindptr,
+Plan make_plan(const SampleMatrix& samples, const ColumnLabels& column_labels,
+               const NameTable& names, const std::vector<std::uint64_t>& index_binindptr,
                const std::vector<std::vector<float>>& variable_A,
                const std::vector<std::vector<float>>& variable_range) {
+  const std::vector<BinaryName>& labels = column_labels.names;
   const LabelTable table(labels);
   if (const auto [j, i] = table.first_repeat(); j != LabelTable::kAbsent)
-    throw InvalidInput(label_text(j, labels[j]) + " repeats labels[" + std::to_string(i) + "]");
+    throw InvalidInput(label_text(column_labels, j) + " repeats labels[" + std::to_string(i) +
+                       "]");
 
   Plan plan;
   const std::size_t n = index_binindptr.size();
@@ -79,7 +80,7 @@ Plan make_plan(const SampleMatrix& samples, const std::vector<BinaryName>& label
     plan.base.push_back(at(at(variable_range, v), 0));
     const std::uint64_t p = index_binindptr[v];
     for (std::size_t d = 0; d < weights.size(); ++d) {
-      const std::size_t j = table.column(name_of(binindex_index, p + d));
+      const std::size_t j = table.column(name_of(names, p + d));
       if (j == LabelTable::kAbsent) continue;  // an unlabelled digit reads as 0
       read[j] = true;
       plan.digit_offset.push_back(static_cast<std::ptrdiff_t>(j) * samples.column_stride);
@@ -87,7 +88,7 @@ Plan make_plan(const SampleMatrix& samples, const std::vector<BinaryName>& label
     }
     plan.run_end.push_back(plan.digit_offset.size());
   }
-  check_unread_labels(labels, table, read, binindex_index);
+  check_unread_labels(column_labels, table, read, names);
   for (std::size_t j = 0; j < labels.size(); ++j)
     if (!read[j]) plan.unread_offset.push_back(static_cast<std::ptrdiff_t>(j) * samples.column_stride);
   return plan;
@@ -203,19 +204,30 @@ costs::Need decode_need(const SampleMatrix& samples, const std::vector<BinaryNam
   return costs::decode_bin(samples.rows, labels.size(), n, digits);
 }
 
+/// Fails when the labels and the names are of two kinds: a plain u is held
+/// as (u, 0), and a pair (u, 0) must not be taken for it.
+void check_kinds(const ColumnLabels& labels, const NameTable& names) {
+  if (labels.names.empty() || names.size() == 0 || labels.plain == names.is_plain()) return;
+  throw InvalidInput(labels.plain
+                         ? "labels are plain numbers but binindex_index names binary indices by pairs"
+                         : "labels are pairs but binindex_index names binary indices by plain numbers");
+}
+
 }  // namespace
 
-DecodedValues decode_bin(const SampleMatrix& samples, const std::vector<BinaryName>& labels,
-                         const Table& binindex_index,
+DecodedValues decode_bin(const SampleMatrix& samples, const ColumnLabels& column_labels,
+                         const NameTable& names,
                          const std::vector<std::uint64_t>& index_binindptr,
                          const std::vector<std::vector<float>>& variable_A,
                          const std::vector<std::vector<float>>& variable_range) {
+  const std::vector<BinaryName>& labels = column_labels.names;
   if (labels.size() != samples.columns)
     throw InvalidInput("samples have " + std::to_string(samples.columns) +
                        " columns but labels name " + std::to_string(labels.size()));
+  check_kinds(column_labels, names);
   require_memory("decode_bin", decode_need(samples, labels, index_binindptr, variable_A));
   const Plan plan =
-      make_plan(samples, labels, binindex_index, index_binindptr, variable_A, variable_range);
+      make_plan(samples, column_labels, names, index_binindptr, variable_A, variable_range);
 
   DecodedValues result{std::vector<double>(samples.rows * plan.base.size()), samples.rows,
                        plan.base.size()};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/memory_budget.hpp"
-#include "qubo/todict.hpp"
+#include "qubo/name_table.hpp"
 
 namespace vf {
 
@@ -26,6 +26,13 @@ struct SampleMatrix {
   SampleKind kind;
 };
 
+/// The labels of a sample matrix's columns, one name each: plain numbers
+/// (held as (u, 0), as a plain NameTable holds them) or pairs.
+struct ColumnLabels {
+  std::vector<BinaryName> names;
+  bool plain = false;
+};
+
 /// One row per sample, one column per integer variable, row-major.
 struct DecodedValues {
   std::vector<double> values;
@@ -38,21 +45,22 @@ struct DecodedValues {
 /// (exact wherever the digit weights and offsets are integers below 2^53).
 ///
 /// Column j of `samples` holds the digit of the binary index named
-/// labels[j]; a binary index's name is the first two numbers of its
-/// binindex_index entry. A digit whose name is no label reads as 0.
+/// labels.names[j]; `names` names the binary indices. A digit whose name is
+/// no label reads as 0.
 ///
 /// Fails with InvalidInput when labels and the matrix's columns differ in
-/// number, a label names no entry of binindex_index, a label repeats, or a
+/// number, the labels are plain and the names pairs or the other way round
+/// (both not empty), a label names no binary index, a label repeats, or a
 /// sample value is neither 0 nor 1 (the first such value in row order, then
 /// column order). Fails with the index-out-of-range failure, as obj_bin
-/// does, for a variable beyond variable_A or variable_range, an empty
-/// variable_range[v], and a digit's binary index beyond binindex_index or
-/// whose entry holds fewer than two numbers.
+/// does, for a variable beyond variable_A or variable_range and an empty
+/// variable_range[v]; and with names.fail_unnamed(b) for a digit's binary
+/// index b that `names` does not name.
 ///
 /// Sized first (the result and the lookup tables): MemoryShortfall before
 /// anything is allocated. Samples are decoded in parallel by rows.
-DecodedValues decode_bin(const SampleMatrix& samples, const std::vector<BinaryName>& labels,
-                         const std::vector<std::vector<std::uint64_t>>& binindex_index,
+DecodedValues decode_bin(const SampleMatrix& samples, const ColumnLabels& labels,
+                         const NameTable& names,
                          const std::vector<std::uint64_t>& index_binindptr,
                          const std::vector<std::vector<float>>& variable_A,
                          const std::vector<std::vector<float>>& variable_range);

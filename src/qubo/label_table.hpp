@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/memory_budget.hpp"
-#include "qubo/todict.hpp"
+#include "qubo/name_table.hpp"
 
 namespace vf {
 

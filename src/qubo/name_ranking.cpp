@@ -6,8 +6,8 @@
 
 namespace vf {
 
-NameRanking rank_names(const std::vector<std::vector<std::uint64_t>>& binindex_index) {
-  const std::size_t m = binindex_index.size();
+NameRanking rank_names(const NameTable& table) {
+  const std::size_t m = table.size();
   if (m >= kUnnamed) throw std::length_error("too many binary indices to name");
   NameRanking ranking;
   ranking.rank_of.assign(m, kUnnamed);
@@ -16,20 +16,21 @@ NameRanking rank_names(const std::vector<std::vector<std::uint64_t>>& binindex_i
   // the other's); then ranks follow in one pass, without sorting.
   bool ascending = true;
   const BinaryName* previous = nullptr;
-  std::vector<BinaryName> name_of(m);
   for (std::size_t b = 0; b < m; ++b) {
-    const auto& entry = binindex_index[b];
-    if (entry.size() < 2) continue;
-    name_of[b] = {entry[0], entry[1]};
-    if (previous != nullptr && name_of[b] < *previous) ascending = false;
-    previous = &name_of[b];
+    if (!table.named(b)) continue;
+    if (previous != nullptr && table[b] < *previous) {
+      ascending = false;
+      break;
+    }
+    previous = &table[b];
   }
 
   auto& names = ranking.names;
+  names.reserve(m);
   if (ascending) {
     for (std::size_t b = 0; b < m; ++b) {
-      if (binindex_index[b].size() < 2) continue;
-      if (names.empty() || names.back() != name_of[b]) names.push_back(name_of[b]);
+      if (!table.named(b)) continue;
+      if (names.empty() || names.back() != table[b]) names.push_back(table[b]);
       ranking.rank_of[b] = static_cast<std::uint32_t>(names.size() - 1);
     }
     return ranking;
@@ -37,7 +38,7 @@ NameRanking rank_names(const std::vector<std::vector<std::uint64_t>>& binindex_i
   std::vector<std::pair<BinaryName, std::uint32_t>> order;
   order.reserve(m);
   for (std::size_t b = 0; b < m; ++b)
-    if (binindex_index[b].size() >= 2) order.emplace_back(name_of[b], static_cast<std::uint32_t>(b));
+    if (table.named(b)) order.emplace_back(table[b], static_cast<std::uint32_t>(b));
   std::sort(order.begin(), order.end());
   for (const auto& [name, b] : order) {
     if (names.empty() || names.back() != name) names.push_back(name);

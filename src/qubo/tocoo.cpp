@@ -39,11 +39,11 @@ void keep_used_names(NamedEntries& entries, const std::vector<std::uint8_t>& use
 }  // namespace
 
 NamedEntries quad_tocoo(const Quad& qubo,
-                        const std::vector<std::vector<std::uint64_t>>& binindex_index,
+                        const NameTable& names,
                         const char* operation,
                         std::vector<float>* diagonal) {
   std::vector<std::uint8_t> used;
-  NamedEntries entries = gather_named_entries(qubo, binindex_index, operation, &used, diagonal);
+  NamedEntries entries = gather_named_entries(qubo, names, operation, &used, diagonal);
   keep_used_names(entries, used, diagonal);
   return entries;
 }

@@ -10,7 +10,7 @@
 
 namespace vf {
 
-/// The entries of gather_named_entries(qubo, binindex_index), in the same
+/// The entries of gather_named_entries(qubo, names), in the same
 /// order and with the same failures, but `names` holds only the names that
 /// some entry uses (still ascending) and keys rank among those: the names
 /// are exactly the variables of the form.
@@ -20,7 +20,7 @@ namespace vf {
 /// With `diagonal`, the diagonal entries are taken out as in
 /// gather_named_entries, and `diagonal` is beside the used names.
 NamedEntries quad_tocoo(const Quad& qubo,
-                        const std::vector<std::vector<std::uint64_t>>& binindex_index,
+                        const NameTable& names,
                         const char* operation = "quad_tocoo",
                         std::vector<float>* diagonal = nullptr);
 

@@ -19,8 +19,6 @@
 namespace vf {
 namespace {
 
-using Table = std::vector<std::vector<std::uint64_t>>;
-
 // Entries per unit of pool work; below this much in total the rows are
 // gathered on the calling thread.
 constexpr std::size_t kEntriesPerTask = std::size_t{1} << 14;
@@ -34,18 +32,15 @@ void mark(std::uint8_t* flags, std::uint32_t rank) noexcept {
 
 class Gatherer {
  public:
-  Gatherer(const Quad& qubo, const Table& binindex_index, const NameRanking& ranking,
+  Gatherer(const Quad& qubo, const NameTable& names, const NameRanking& ranking,
            std::uint8_t* used)
-      : qubo_(qubo), binindex_index_(binindex_index), rank_of_(ranking.rank_of), used_(used) {}
+      : qubo_(qubo), names_(names), rank_of_(ranking.rank_of), used_(used) {}
 
   /// The rank of binary index b's name, or the failure of looking it up.
   std::uint32_t rank(std::uint64_t b) const {
     if (b < rank_of_.size() && rank_of_[b] != kUnnamed) [[likely]]
       return rank_of_[b];
-    const auto& entry = at(binindex_index_, b);
-    at(entry, 0);
-    at(entry, 1);
-    fail_absent_value();  // every entry with two numbers has a rank
+    names_.fail_unnamed(b);  // every name has a rank
   }
 
   /// The rank of row i's name when it has columns (and so is looked up),
@@ -159,7 +154,7 @@ class Gatherer {
 
  private:
   const Quad& qubo_;
-  const Table& binindex_index_;
+  const NameTable& names_;
   const std::vector<std::uint32_t>& rank_of_;
   std::uint8_t* used_;
 };
@@ -337,18 +332,18 @@ std::size_t sum_unordered_runs(const Layout& layout, NamedEntries& out) {
 
 }  // namespace
 
-NamedEntries gather_named_entries(const Quad& qubo, const Table& binindex_index,
+NamedEntries gather_named_entries(const Quad& qubo, const NameTable& names,
                                   const char* operation, std::vector<std::uint8_t>* used_names,
                                   std::vector<float>* diagonal) {
   Layout layout(qubo);
-  const costs::ExportShape shape = costs::export_shape(qubo, binindex_index.size());
+  const costs::ExportShape shape = costs::export_shape(qubo, names.size());
   const std::size_t total = shape.entries;
   require_memory(operation, costs::export_entries(shape));
 
-  NameRanking ranking = rank_names(binindex_index);
+  NameRanking ranking = rank_names(names);
   std::vector<std::uint8_t> used;
   if (used_names != nullptr) used.assign(ranking.names.size(), 0);
-  const Gatherer gatherer(qubo, binindex_index, ranking, used_names ? used.data() : nullptr);
+  const Gatherer gatherer(qubo, names, ranking, used_names ? used.data() : nullptr);
 
   NamedEntries out;
   std::optional<std::size_t> split;

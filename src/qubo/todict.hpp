@@ -9,16 +9,9 @@
 #include "core/memory_budget.hpp"
 #include "core/uninitialized.hpp"
 #include "core/quad.hpp"
+#include "qubo/name_table.hpp"
 
 namespace vf {
-
-/// The name of a binary index: the first two numbers of its binindex_index
-/// entry.
-struct BinaryName {
-  std::uint64_t first;
-  std::uint64_t second;
-  friend auto operator<=>(const BinaryName&, const BinaryName&) = default;
-};
 
 /// The distinct entries of a form keyed by pairs of names, in ascending key
 /// order. Names are held once each, by rank: `names` is strictly ascending,
@@ -34,7 +27,7 @@ struct NamedEntries {
 };
 
 /// The entries of `qubo` keyed by (name of row binary index, name of column
-/// binary index). Row i pairs its columns with its coefficients position by
+/// binary index), the names looked up in `names`. Row i pairs its columns with its coefficients position by
 /// position up to the shorter of the two lists. Entries with equal keys are
 /// added in row-major order, the first taken as it stands and each later one
 /// added with single-precision rounding (so a lone -0.0 stays -0.0); nothing
@@ -43,10 +36,10 @@ struct NamedEntries {
 /// Keys and coefficients are gathered per row on the global pool, rows laid
 /// out by their names' ranks; only a run of entries of one row name that is
 /// not already strictly ascending is sorted. Fails with the index-out-of-
-/// range failure, whichever row it happens in, for: fewer column or
-/// coefficient lists than rows; a binary index of a row that has columns, or
-/// of a column, not below binindex_index.size(); such an index whose entry
-/// holds fewer than two numbers. Empty rows are not looked up. The failure
+/// range failure, whichever row it happens in, for fewer column or
+/// coefficient lists than rows, and with names.fail_unnamed(b) for a binary
+/// index b of a row that has columns, or of a column, that `names` does not
+/// name. Empty rows are not looked up. The failure
 /// reported is the first one met by visiting all rows for their keys and
 /// then all rows for their coefficients, so it does not depend on how the
 /// pool split the work.
@@ -58,8 +51,7 @@ struct NamedEntries {
 /// whose two names are one (u, u) are taken out of keys and values, and
 /// (*diagonal)[rank of u] is set to their coefficient (0.0 for a name
 /// without one).
-NamedEntries gather_named_entries(const Quad& qubo,
-                                  const std::vector<std::vector<std::uint64_t>>& binindex_index,
+NamedEntries gather_named_entries(const Quad& qubo, const NameTable& names,
                                   const char* operation = "quad_todict",
                                   std::vector<std::uint8_t>* used_names = nullptr,
                                   std::vector<float>* diagonal = nullptr);

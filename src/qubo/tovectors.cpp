@@ -7,9 +7,9 @@
 namespace vf {
 
 NamedVectors quad_tovectors(const Quad& qubo,
-                            const std::vector<std::vector<std::uint64_t>>& binindex_index) {
+                            const NameTable& names) {
   NamedVectors out;
-  NamedEntries entries = quad_tocoo(qubo, binindex_index, "quad_tovectors", &out.linear);
+  NamedEntries entries = quad_tocoo(qubo, names, "quad_tovectors", &out.linear);
   out.names = std::move(entries.names);
   out.keys = std::move(entries.keys);
   out.values = std::move(entries.values);

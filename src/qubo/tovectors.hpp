@@ -19,11 +19,11 @@ struct NamedVectors {
   std::vector<float> values;        // beside keys
 };
 
-/// The entries of quad_tocoo(qubo, binindex_index), with the same summing
+/// The entries of quad_tocoo(qubo, names), with the same summing
 /// and the same failures (MemoryShortfall naming quad_tovectors), split:
 /// the diagonal entry (u, u) of each name becomes linear[rank of u], every
 /// other entry stays in keys and values, in order.
 NamedVectors quad_tovectors(const Quad& qubo,
-                            const std::vector<std::vector<std::uint64_t>>& binindex_index);
+                            const NameTable& names);
 
 }  // namespace vf

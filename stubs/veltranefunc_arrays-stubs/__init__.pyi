@@ -3,13 +3,28 @@
 
 from collections.abc import Iterable, Iterator, Sequence
 from types import GenericAlias
-from typing import Any, SupportsFloat, SupportsIndex, TypeAlias, TypeVar, final
+from typing import Any, SupportsFloat, SupportsIndex, TypeAlias, TypeVar, final, overload
 
 # The argument kinds are veltranefunc's: lists, or numeric buffers read in
 # bulk.
 from veltranefunc import Lin, Quad, _BufferLike, _CoefList, _CoefTable, _IndexList, _IndexTable
 
 _Name: TypeAlias = tuple[int, int]
+# A names table: one integer per binary index (plain names) or one pair of
+# integers per binary index (pairs), as sequences or numpy arrays.
+_PlainNames: TypeAlias = Sequence[SupportsIndex]
+_PairNames: TypeAlias = Sequence[_IndexList]
+_NameTable: TypeAlias = _PlainNames | _PairNames | _BufferLike
+# Sample columns' labels: plain integers or pairs, as iterables or numpy
+# arrays (two-dimensional for pairs).
+_Labels: TypeAlias = (
+    Iterable[SupportsIndex]
+    | Iterable[tuple[SupportsIndex, SupportsIndex] | Sequence[SupportsIndex]]
+    | _BufferLike
+)
+# The variables of an export: plain names as an array of uint64, pairs as a
+# list of tuples.
+_Variables: TypeAlias = Array[int] | list[_Name]
 
 _T_co = TypeVar("_T_co", int, float, covariant=True)
 
@@ -26,6 +41,7 @@ __all__ = [
     "penalty_eq",
     "penalty_ineq",
     "expand_bin",
+    "to_bqm",
     "Matrix",
 ]
 
@@ -53,21 +69,40 @@ class Array(Sequence[_T_co]):
     def __buffer__(self, flags: int, /) -> memoryview: ...
     def __class_getitem__(cls, item: Any, /) -> GenericAlias: ...
 
+@overload
 def quad_tocoo(
-    qubo: Quad, binindex_index: _IndexTable
-) -> tuple[list[_Name], Array[int], Array[int], Array[float]]:
+    qubo: Quad, binindex_index: _PlainNames
+) -> tuple[Array[int], Array[int], Array[int], Array[float]]:
     """The entries of a form over binary indices as coordinate arrays.
 
-    binindex_index names binary index b by the pair binindex_index[b]. Returns
-    (variables, rows, cols, coefs): variables lists the distinct name tuples that
-    the entries use, ascending, and entry k is (variables[rows[k]],
-    variables[cols[k]]) with coefficient coefs[k]. rows and cols are uint32 and
-    coefs float32 Arrays, which numpy.asarray and memoryview read in place.
-    Entries with equal names are added in row order; zeros are kept.
+    binindex_index names binary index b: by one integer, binindex_index[b], in a
+    one-dimensional sequence or array (plain names), or by a pair of integers,
+    row b of a table of pairs. Returns (variables, rows, cols, coefs): variables
+    are the distinct names that the entries use, ascending (a uint64 Array for
+    plain names, a list of tuples for pairs), and entry k is
+    (variables[rows[k]], variables[cols[k]]) with coefficient coefs[k]. rows and
+    cols are uint32 and coefs float32 Arrays, which numpy.asarray and memoryview
+    read in place. Entries with equal names are added in row order; zeros are
+    kept.
 
-    Raises NativeFailure for an unnamed binary index or a missing row list, and
-    MemoryError, before any memory is taken, for a result that cannot fit.
+    Raises ValueError for a names table too short for the form or of the wrong
+    shape, naming the first binary index without a name; NativeFailure for a
+    missing row list; and MemoryError, before any memory is taken, for a result
+    that cannot fit.
     """
+
+@overload
+def quad_tocoo(
+    qubo: Quad, binindex_index: _PairNames
+) -> tuple[list[_Name], Array[int], Array[int], Array[float]]:
+    """With pairs the variables are a list of name tuples."""
+
+@overload
+def quad_tocoo(
+    qubo: Quad, binindex_index: _NameTable
+) -> tuple[_Variables, Array[int], Array[int], Array[float]]:
+    """A numpy array: one-dimensional for plain names, two-dimensional for
+    pairs."""
 
 @final
 class Matrix:
@@ -83,15 +118,19 @@ class Matrix:
     def __len__(self) -> int: ...
     def __buffer__(self, flags: int, /) -> memoryview: ...
 
+@overload
 def quad_tovectors(
-    qubo: Quad, binindex_index: _IndexTable
-) -> tuple[list[_Name], Array[float], Array[int], Array[int], Array[float]]:
+    qubo: Quad, binindex_index: _PlainNames
+) -> tuple[Array[int], Array[float], Array[int], Array[int], Array[float]]:
     """A form over binary indices as the vectors of a binary quadratic model.
 
-    Returns (variables, linear, rows, cols, coefs): linear[i] (float32) is the
-    diagonal entry of variables[i], 0.0 when it has none, and rows, cols, coefs
-    hold the off-diagonal entries as quad_tocoo gives them. dimod takes them in
-    one call:
+    binindex_index names binary index b: by one integer, binindex_index[b], in a
+    one-dimensional sequence or array (plain names), or by a pair of integers,
+    row b of a table of pairs. Returns (variables, linear, rows, cols, coefs):
+    variables as quad_tocoo gives them, linear[i] (float32) the diagonal entry
+    of variables[i] (0.0 when it has none), and rows, cols, coefs the
+    off-diagonal entries as quad_tocoo gives them. dimod takes them in one call
+    (to_bqm makes that call):
 
         dimod.BinaryQuadraticModel.from_numpy_vectors(
             linear, (rows, cols, coefs), offset, dimod.BINARY,
@@ -100,9 +139,24 @@ def quad_tovectors(
     Entries with equal names are added in row order. A binary index with no
     entry is not among the variables.
 
-    Raises NativeFailure for an unnamed binary index or a missing row list, and
-    MemoryError, before any memory is taken, for a result that cannot fit.
+    Raises ValueError for a names table too short for the form or of the wrong
+    shape, naming the first binary index without a name; NativeFailure for a
+    missing row list; and MemoryError, before any memory is taken, for a result
+    that cannot fit.
     """
+
+@overload
+def quad_tovectors(
+    qubo: Quad, binindex_index: _PairNames
+) -> tuple[list[_Name], Array[float], Array[int], Array[int], Array[float]]:
+    """With pairs the variables are a list of name tuples."""
+
+@overload
+def quad_tovectors(
+    qubo: Quad, binindex_index: _NameTable
+) -> tuple[_Variables, Array[float], Array[int], Array[int], Array[float]]:
+    """A numpy array: one-dimensional for plain names, two-dimensional for
+    pairs."""
 def quad_fromcoo(rows: _IndexList, cols: _IndexList, coefs: _CoefList) -> Quad:
     """A Quad in form from the entries (rows[k], cols[k], coefs[k]), in any order.
 
@@ -146,8 +200,8 @@ def obj_bin_constant(
     """
 def decode_bin(
     samples: _BufferLike,
-    labels: Iterable[tuple[SupportsIndex, SupportsIndex] | Sequence[SupportsIndex]],
-    binindex_index: _IndexTable,
+    labels: _Labels,
+    binindex_index: _NameTable,
     index_binindptr: _IndexList,
     variable_A: _CoefTable,
     variable_range: _CoefTable,
@@ -156,7 +210,8 @@ def decode_bin(
 
     samples is a two-dimensional buffer of 0/1 integers or bools, one row per
     sample (dimod's sampleset.record.sample); labels names its columns
-    (sampleset.variables) with the names of binindex_index; the last three are
+    (sampleset.variables) with the names of binindex_index: plain integers, or
+    pairs (as tuples, or a two-dimensional integer array); the last three are
     obj_bin's tables, which layout_bin makes. Returns a read-only Matrix of
     doubles, one row per sample and one column per variable, which
     numpy.asarray reads in place. A binary digit whose name is not among the
@@ -164,8 +219,8 @@ def decode_bin(
 
     Raises ValueError for a label that names no binary index, a repeated label,
     a value other than 0 or 1, samples that are not a two-dimensional buffer of
-    integers, or a column count other than the labels'; NativeFailure for
-    layout tables that are too short.
+    integers, a column count other than the labels', or a names table too short;
+    NativeFailure for layout tables that are too short.
     """
 def add_lin_list(lin_list: Sequence[Lin], a_list: _CoefList) -> Lin:
     """The weighted sum of many Lin: lin_list[k] times a_list[k], summed over k, in
@@ -265,4 +320,18 @@ def expand_bin(
 
     Raises ValueError for rows out of form and for a variable beyond the
     layout's tables, naming the row and position.
+    """
+
+def to_bqm(qubo: Quad, names: _NameTable, offset: SupportsFloat | SupportsIndex = 0.0) -> Any:
+    """The form and its constant as one dimod.BinaryQuadraticModel (BINARY).
+
+    Built from quad_tovectors(qubo, names) by from_numpy_vectors, with offset as
+    the model's offset, so a sample's energy is the form's value plus offset:
+    pass the constants that penalty_eq, penalty_ineq, pow_cond_bin and obj_bin
+    leave out. The variables are labelled by their names: ints for plain names,
+    tuples for pairs.
+
+    Raises ImportError without dimod (the extra veltranefunc[dimod]), which is
+    imported only when the function is called; otherwise raises as
+    quad_tovectors.
     """

@@ -297,22 +297,23 @@ int main() {
                             same_quad);
   const vf::Quad qubo =
       vf::obj_bin(objective, objective_lin, binindptr, variable_A, variable_range);
+  const vf::NameTable names(binindex_index);
   check_operation<vf::NamedEntries>(
       "quad_todict", Tightness::bound,
-      [&] { return vf::gather_named_entries(qubo, binindex_index); }, same_entries);
+      [&] { return vf::gather_named_entries(qubo, names); }, same_entries);
   // Rows out of ascending order take the export's sort, which the bound covers too.
   vf::Quad reversed = qubo;
   for (auto& row : reversed.index_list_list) std::reverse(row.begin(), row.end());
   check_operation<vf::NamedEntries>(
       "quad_todict", Tightness::bound,
-      [&] { return vf::gather_named_entries(reversed, binindex_index); }, same_entries);
+      [&] { return vf::gather_named_entries(reversed, names); }, same_entries);
   for (const vf::Quad* form : {&qubo, static_cast<const vf::Quad*>(&reversed)}) {
     check_operation<vf::NamedEntries>(
-        "quad_tocoo", Tightness::bound, [&] { return vf::quad_tocoo(*form, binindex_index); },
+        "quad_tocoo", Tightness::bound, [&] { return vf::quad_tocoo(*form, names); },
         same_entries);
     check_operation<vf::NamedVectors>(
         "quad_tovectors", Tightness::bound,
-        [&] { return vf::quad_tovectors(*form, binindex_index); },
+        [&] { return vf::quad_tovectors(*form, names); },
         [](const vf::NamedVectors& x, const vf::NamedVectors& y) {
           return x.names == y.names && x.keys == y.keys && checks::same_bits(x.values, y.values) &&
                  checks::same_bits(x.linear, y.linear);
@@ -330,13 +331,13 @@ int main() {
                                  1,
                                  1,
                                  vf::SampleKind::kSigned};
-  std::vector<vf::BinaryName> labels;
-  for (const auto& name : binindex_index) labels.push_back({name[0], name[1]});
+  vf::ColumnLabels labels;
+  for (const auto& name : binindex_index) labels.names.push_back({name[0], name[1]});
   check_operation<vf::DecodedValues>(
-      "decode_bin", vf::costs::decode_bin(sample_rows, labels.size(), binindptr.size(), digits)
+      "decode_bin", vf::costs::decode_bin(sample_rows, labels.names.size(), binindptr.size(), digits)
                         .tightness,
       [&] {
-        return vf::decode_bin(samples, labels, binindex_index, binindptr, variable_A,
+        return vf::decode_bin(samples, labels, names, binindptr, variable_A,
                               variable_range);
       },
       [](const vf::DecodedValues& x, const vf::DecodedValues& y) {
@@ -358,9 +359,9 @@ int main() {
         "an export's shape counts every entry and row of the form");
   for (const char* name : {"quad_todict", "quad_tocoo", "quad_tovectors"}) {
     const std::uint64_t reported = need_of([&] {
-      if (name[7] == 'd') vf::gather_named_entries(qubo, binindex_index);
-      if (name[7] == 'c') vf::quad_tocoo(qubo, binindex_index);
-      if (name[7] == 'v') vf::quad_tovectors(qubo, binindex_index);
+      if (name[7] == 'd') vf::gather_named_entries(qubo, names);
+      if (name[7] == 'c') vf::quad_tocoo(qubo, names);
+      if (name[7] == 'v') vf::quad_tovectors(qubo, names);
     });
     check(reported == vf::costs::export_entries(shape).bytes.value(),
           std::string(name) + " reports the stated need of its shape (" +
