@@ -36,7 +36,7 @@ def test_snippets_are_found():
     # check with nothing to read.
     blocks = snippets(README.read_text())
     assert any("add_quad_list" in b for b in blocks)
-    assert any("from_numpy_vectors" in b for b in blocks)
+    assert any("to_bqm(" in b for b in blocks)
     assert any("pow_lin(" in b for b in blocks)
 
 
