@@ -113,7 +113,11 @@ def test_text_signature_and_binding_to_the_module(name):
     f = function(name)
     module = FUNCTIONS[name][0]
     assert f.__text_signature__ == "(" + ", ".join(params_of(name)) + ")"
-    assert f.__doc__ is None or f.__doc__ == ""
+    if module is vf:
+        # veltranefunc's functions show their signature only
+        assert f.__doc__ is None or f.__doc__ == ""
+    else:
+        assert f.__doc__
     assert f.__self__ is module
     assert f.__module__ == module.__name__
 

@@ -11,6 +11,8 @@ import sys
 
 import pytest
 
+from test_docs import pages_with_code, python_blocks
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 README = ROOT / "README.md"
 
@@ -29,12 +31,13 @@ def snippets(text):
 
 
 def test_snippets_are_found():
-    # The README has the Usage block, the dimod block and the SciPy block;
-    # a change of fence style must not leave the check with nothing to read.
+    # The README has the first model, its handoff to dimod and one
+    # operation on its own; a change of fence style must not leave the
+    # check with nothing to read.
     blocks = snippets(README.read_text())
-    assert any("pow_lin" in b for b in blocks)
-    assert any("from_numpy_vectors" in b for b in blocks)
-    assert any("coo_array" in b for b in blocks)
+    assert any("add_quad_list" in b for b in blocks)
+    assert any("to_bqm(" in b for b in blocks)
+    assert any("pow_lin(" in b for b in blocks)
 
 
 @pytest.mark.parametrize(
@@ -57,6 +60,29 @@ first: str = rows[0]
 """
 
 
+def stub_path(folder):
+    """A folder where mypy finds the stubs as the modules: an installed
+    -stubs package is found on its own, a build tree's is not."""
+    for name in ("veltranefunc", "veltranefunc_arrays"):
+        shutil.copytree(ROOT / "stubs" / f"{name}-stubs", folder / "path" / name)
+    return folder / "path"
+
+
+def run_mypy(options, files, path):
+    """mypy's errors, by file name."""
+    result = subprocess.run(
+        [sys.executable, "-m", "mypy", *options, "--no-incremental", "--config-file",
+         str(ROOT / "pyproject.toml"), *map(str, files)],
+        capture_output=True, text=True, timeout=600, cwd=ROOT,
+        env={"MYPYPATH": str(path), "PATH": "/usr/bin:/bin"})
+    errors = {}
+    for line in result.stdout.splitlines():
+        if ": error: " in line:
+            errors.setdefault(pathlib.Path(line.split(":")[0]).name, []).append(line)
+    assert errors or result.returncode == 0, result.stdout + result.stderr
+    return errors
+
+
 @pytest.fixture(scope="module")
 def checked(tmp_path_factory):
     """One `mypy --strict` run over the README's snippets (as one file, in
@@ -64,24 +90,36 @@ def checked(tmp_path_factory):
     repository's stubs: the errors it reports, by file name."""
     pytest.importorskip("mypy")
     folder = tmp_path_factory.mktemp("typing")
-    # mypy finds the stubs there as the modules: an installed -stubs
-    # package is found on its own, a build tree's is not.
-    for name in ("veltranefunc", "veltranefunc_arrays"):
-        shutil.copytree(ROOT / "stubs" / f"{name}-stubs", folder / "path" / name)
+    path = stub_path(folder)
     (folder / "readme_snippets.py").write_text(PRELUDE + "\n".join(snippets(README.read_text())))
     (folder / "wrong.py").write_text(WRONG)
-    result = subprocess.run(
-        [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--config-file",
-         str(ROOT / "pyproject.toml"), str(folder / "readme_snippets.py"),
-         str(folder / "wrong.py"), str(ROOT / "examples")],
-        capture_output=True, text=True, timeout=600, cwd=ROOT,
-        env={"MYPYPATH": str(folder / "path"), "PATH": "/usr/bin:/bin"})
-    errors = {}
-    for line in result.stdout.splitlines():
-        if ": error: " in line:
-            errors.setdefault(pathlib.Path(line.split(":")[0]).name, []).append(line)
-    assert errors or result.returncode == 0, result.stdout + result.stderr
-    return errors
+    return run_mypy(["--strict"], [folder / "readme_snippets.py", folder / "wrong.py",
+                                   ROOT / "examples"], path)
+
+
+@pytest.fixture(scope="module")
+def docs_checked(tmp_path_factory):
+    """The docs' pages, each as one file of its blocks, with a file that
+    calls a function with an argument of the wrong type, checked by plain
+    mypy: the pages define small helpers without annotations, which
+    --strict would refuse, but every call into the modules is checked
+    against the stubs. Pages whose imports are missing (dask, scipy) are
+    checked all the same: mypy reads an unknown module as Any."""
+    pytest.importorskip("mypy")
+    folder = tmp_path_factory.mktemp("docs_typing")
+    path = stub_path(folder)
+    files = []
+    for page in pages_with_code():
+        name = "_".join(page.relative_to(ROOT).with_suffix("").parts).replace("-", "_")
+        files.append(folder / f"{name}.py")
+        files[-1].write_text("".join(code for _, code in python_blocks(page.read_text())))
+    (folder / "wrong_call.py").write_text(
+        "from veltranefunc import Lin, pow_cond_bin\npow_cond_bin(Lin([0], [1.0]), 'one')\n")
+    return run_mypy(["--ignore-missing-imports"], files + [folder / "wrong_call.py"], path)
+
+
+def test_docs_snippets_type_check(docs_checked):
+    assert set(docs_checked) == {"wrong_call.py"}, docs_checked
 
 
 def test_readme_snippets_type_check(checked):

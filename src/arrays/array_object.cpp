@@ -172,9 +172,15 @@ PyType_Slot array_slots[] = {
     {Py_tp_iter, reinterpret_cast<void*>(array_iter)},
     {Py_tp_repr, reinterpret_cast<void*>(array_repr)},
     {Py_tp_dealloc, reinterpret_cast<void*>(array_dealloc)},
-    {Py_tp_doc, const_cast<char*>("A read-only one-dimensional array of native numbers.\n\n"
-                                  "memoryview(a) and numpy.asarray(a) read it in place; len(a),\n"
-                                  "a[i] and iteration give its items as Python ints or floats.")},
+    {Py_tp_doc,
+     const_cast<char*>(
+         "A read-only one-dimensional array of native numbers, made by quad_tocoo\n"
+         "and quad_tovectors.\n\n"
+         "memoryview(a) and numpy.asarray(a) read it in place, without a copy. It\n"
+         "is a sequence too: len(a), a[i] (negative i counts from the end; slices\n"
+         "raise TypeError), iteration, `in`, count and index give its items as\n"
+         "Python ints or floats. repr(a) shows its format and length, as in\n"
+         "Array('I', 3). The class cannot be called.")},
     {},
 };
 

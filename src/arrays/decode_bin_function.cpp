@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/matrix_object.hpp"
 #include "binding/arguments.hpp"
@@ -45,7 +46,6 @@ PyObject* decode_bin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 
 PyMethodDef decode_bin_def = fastcall_def(
     "decode_bin", decode_bin,
-    "decode_bin(samples, labels, binindex_index, index_binindptr, variable_A, variable_range)"
-    "\n--\n\n");
+    doc::decode_bin);
 
 }  // namespace vf::py

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arrays/array_object.hpp"
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "binding/arguments.hpp"
 #include "binding/function_def.hpp"
@@ -53,14 +54,6 @@ PyObject* expand_bin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 
 PyMethodDef expand_bin_def = fastcall_def(
     "expand_bin", expand_bin,
-    "expand_bin(indptr, indices, coefs, index_binindptr, variable_A, variable_range)\n--\n\n"
-    "Rows over integer variables (as penalty_eq's) rewritten over their "
-    "binary digits in the layout obj_bin reads: returns (indptr, indices, "
-    "coefs, offsets), where a variable v with coefficient a becomes the "
-    "digits index_binindptr[v] + d with coefficients a * variable_A[v][d] "
-    "(as obj_bin's linear part forms them), digits ascending within a row, "
-    "and offsets[i] = sum_v a * variable_range[v][0], exact. An integer row "
-    "lower <= row <= upper is then penalty_ineq over these rows with the "
-    "bounds shifted by -offsets.");
+    doc::expand_bin);
 
 }  // namespace vf::py

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "binding/arguments.hpp"
@@ -32,6 +33,6 @@ PyObject* quad_fromcoo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 }  // namespace
 
 PyMethodDef quad_fromcoo_def =
-    fastcall_def("quad_fromcoo", quad_fromcoo, "quad_fromcoo(rows, cols, coefs)\n--\n\n");
+    fastcall_def("quad_fromcoo", quad_fromcoo, doc::quad_fromcoo);
 
 }  // namespace vf::py

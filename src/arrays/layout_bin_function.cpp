@@ -1,5 +1,6 @@
 // Entry point of the binary layout of integer variables.
 
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "binding/arguments.hpp"
 #include "binding/bound_input.hpp"
@@ -37,6 +38,6 @@ PyObject* layout_bin(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }  // namespace
 
 PyMethodDef layout_bin_def =
-    fastcall_def("layout_bin", layout_bin, "layout_bin(lower_list, upper_list)\n--\n\n");
+    fastcall_def("layout_bin", layout_bin, doc::layout_bin);
 
 }  // namespace vf::py

@@ -86,8 +86,13 @@ PyType_Slot matrix_slots[] = {
     {Py_tp_getset, matrix_getset},
     {Py_tp_repr, reinterpret_cast<void*>(matrix_repr)},
     {Py_tp_dealloc, reinterpret_cast<void*>(matrix_dealloc)},
-    {Py_tp_doc, const_cast<char*>("A read-only two-dimensional array of doubles, in C order.\n\n"
-                                  "memoryview(m) and numpy.asarray(m) read it in place.")},
+    {Py_tp_doc,
+     const_cast<char*>(
+         "A read-only two-dimensional array of doubles in C order, made by\n"
+         "decode_bin: one row per sample, one column per variable.\n\n"
+         "memoryview(m) and numpy.asarray(m) read it in place, without a copy;\n"
+         "memoryview(m).tolist() gives its rows as lists. m.shape is (rows,\n"
+         "columns) and len(m) the number of rows. The class cannot be called.")},
     {},
 };
 

@@ -28,8 +28,14 @@ PyMethodDef* const kFunctions[] = {
     &to_bqm_def,
 };
 
-ProcessModule module("veltranefunc_arrays",
-                     "Exports of veltranefunc's forms as arrays with the buffer protocol.");
+ProcessModule module(
+    "veltranefunc_arrays",
+    "Arrays for veltranefunc's forms: exports with the buffer protocol\n"
+    "(quad_tocoo, quad_tovectors), forms from entries in any order\n"
+    "(quad_fromcoo), sums of many forms (add_lin_list, add_quad_list),\n"
+    "constraints in bulk (penalty_eq, penalty_ineq, expand_bin), the handoff\n"
+    "to dimod (to_bqm) and the road back from a sampler (layout_bin,\n"
+    "obj_bin_constant, decode_bin).");
 
 // isinstance(a, collections.abc.Sequence) holds for an Array, as for the
 // lists it stands in for: it has every method the ABC promises.

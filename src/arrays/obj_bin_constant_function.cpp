@@ -1,5 +1,6 @@
 // Entry point of the constant that obj_bin drops.
 
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "arrays/imported_quad.hpp"
@@ -29,6 +30,6 @@ PyObject* obj_bin_constant(PyObject*, PyObject* const* args, Py_ssize_t nargs,
 }  // namespace
 
 PyMethodDef obj_bin_constant_def = fastcall_def(
-    "obj_bin_constant", obj_bin_constant, "obj_bin_constant(quad, lin, variable_range)\n--\n\n");
+    "obj_bin_constant", obj_bin_constant, doc::obj_bin_constant);
 
 }  // namespace vf::py

@@ -1,5 +1,6 @@
 // Entry points of the penalties of linear constraints over binary variables.
 
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "binding/arguments.hpp"
@@ -75,32 +76,9 @@ PyObject* penalty_ineq(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 }  // namespace
 
 PyMethodDef penalty_eq_def = fastcall_def(
-    "penalty_eq", penalty_eq, "penalty_eq(indptr, indices, coefs, rhs, weights)\n--\n\n"
-    "The penalty sum_i w_i (sum_j a_ij x_j - b_i)^2 of equality rows over "
-    "binary variables (x*x = x), rows in compressed sparse rows (row i "
-    "holds indices[indptr[i]:indptr[i+1]] with coefs at the same positions, "
-    "indices strictly ascending). Returns (form, constant): the form equals "
-    "add_quad_list([pow_cond_bin(Lin(row_i), -b_i), ...], weights) bit for "
-    "bit, and constant is sum_i w_i b_i^2, the double nearest the exact "
-    "value. ValueError for rows out of form, naming the array (and the row "
-    "and position) at fault.");
+    "penalty_eq", penalty_eq, doc::penalty_eq);
 PyMethodDef penalty_ineq_def = fastcall_def(
     "penalty_ineq", penalty_ineq,
-    "penalty_ineq(indptr, indices, coefs, lower, upper, weights, slack_start)\n--\n\n"
-    "The penalty of lower_i <= sum_j a_ij x_j <= upper_i over binary "
-    "variables (rows as penalty_eq's; -inf and inf mean no bound), with a "
-    "slack per row that has room. Coefficients and finite bounds must be "
-    "integers exact in single precision. With least and greatest the sums "
-    "of the row's negative and of its positive coefficients: a row no "
-    "assignment meets raises ValueError; a row every assignment meets adds "
-    "nothing; a row whose clipped bounds meet is an equality; otherwise a "
-    "slack s in [0, min(upper, greatest) - max(lower, least)] is added, "
-    "with row + s = upper when upper < greatest (s is upper - row), else "
-    "row - s = lower (s is row - lower), and the row is penalised as an "
-    "equality. Slack digits are laid out as layout_bin lays out [0, range], "
-    "numbered from slack_start in row order. Returns (form, constant, "
-    "slack_layout), slack_layout = (index_binindptr, variable_A, "
-    "variable_range) with one variable per row (no digits for rows without "
-    "a slack), as decode_bin reads them.");
+    doc::penalty_ineq);
 
 }  // namespace vf::py

@@ -7,6 +7,7 @@
 
 #include "arith/add_lin_list.hpp"
 #include "arith/add_quad_list.hpp"
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "binding/arguments.hpp"
@@ -77,8 +78,8 @@ PyObject* add_quad_list(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 }  // namespace
 
 PyMethodDef add_lin_list_def =
-    fastcall_def("add_lin_list", add_lin_list, "add_lin_list(lin_list, a_list)\n--\n\n");
+    fastcall_def("add_lin_list", add_lin_list, doc::add_lin_list);
 PyMethodDef add_quad_list_def =
-    fastcall_def("add_quad_list", add_quad_list, "add_quad_list(quad_list, a_list)\n--\n\n");
+    fastcall_def("add_quad_list", add_quad_list, doc::add_quad_list);
 
 }  // namespace vf::py

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "arrays/coo_arrays.hpp"
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "binding/arguments.hpp"
@@ -94,6 +95,6 @@ PyObject* to_bqm(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 }  // namespace
 
 PyMethodDef to_bqm_def =
-    fastcall_def("to_bqm", to_bqm, "to_bqm(qubo, names, offset=0.0)\n--\n\n");
+    fastcall_def("to_bqm", to_bqm, doc::to_bqm);
 
 }  // namespace vf::py

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "arrays/coo_arrays.hpp"
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "binding/arguments.hpp"
@@ -31,6 +32,6 @@ PyObject* quad_tocoo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }  // namespace
 
 PyMethodDef quad_tocoo_def =
-    fastcall_def("quad_tocoo", quad_tocoo, "quad_tocoo(qubo, binindex_index)\n--\n\n");
+    fastcall_def("quad_tocoo", quad_tocoo, doc::quad_tocoo);
 
 }  // namespace vf::py

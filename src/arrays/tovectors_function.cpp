@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "arrays/coo_arrays.hpp"
+#include "arrays/docstrings.hpp"
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "binding/arguments.hpp"
@@ -32,6 +33,6 @@ PyObject* quad_tovectors(PyObject*, PyObject* const* args, Py_ssize_t nargs,
 }  // namespace
 
 PyMethodDef quad_tovectors_def = fastcall_def("quad_tovectors", quad_tovectors,
-                                              "quad_tovectors(qubo, binindex_index)\n--\n\n");
+                                              doc::quad_tovectors);
 
 }  // namespace vf::py

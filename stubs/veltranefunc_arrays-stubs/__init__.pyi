@@ -47,14 +47,23 @@ __all__ = [
 
 @final
 class Array(Sequence[_T_co]):
-    """A read-only one-dimensional array with the buffer protocol; a
-    sequence of ints (formats "I", ...) or floats ("f", ...)."""
+    """A read-only one-dimensional array of native numbers, made by quad_tocoo
+    and quad_tovectors.
+
+    memoryview(a) and numpy.asarray(a) read it in place, without a copy. It
+    is a sequence too: len(a), a[i] (negative i counts from the end; slices
+    raise TypeError), iteration, `in`, count and index give its items as
+    Python ints or floats. repr(a) shows its format and length, as in
+    Array('I', 3). The class cannot be called.
+    """
     def __len__(self) -> int: ...
     # Items by position only: a slice raises TypeError.
     def __getitem__(self, index: SupportsIndex, /) -> _T_co: ...  # type: ignore[override]
     def __iter__(self) -> Iterator[_T_co]: ...
-    def count(self, value: object, /) -> int: ...
-    def index(self, value: object, start: SupportsIndex = 0, stop: SupportsIndex = ..., /) -> int: ...
+    def count(self, value: object, /) -> int:
+        """How many items equal value."""
+    def index(self, value: object, start: SupportsIndex = 0, stop: SupportsIndex = ..., /) -> int:
+        """The first position of value; ValueError when there is none."""
     # At run time from 3.12 on (PEP 688); declared for 3.11 too, so that
     # memoryview() and numpy.asarray() accept an Array there as well.
     def __buffer__(self, flags: int, /) -> memoryview: ...
@@ -64,9 +73,23 @@ class Array(Sequence[_T_co]):
 def quad_tocoo(
     qubo: Quad, binindex_index: _PlainNames
 ) -> tuple[Array[int], Array[int], Array[int], Array[float]]:
-    """The entries of the form as coordinate arrays: (variables, rows,
-    cols, coefs). With plain names the variables are an array of the
-    names (uint64)."""
+    """The entries of a form over binary indices as coordinate arrays.
+
+    binindex_index names binary index b: by one integer, binindex_index[b], in a
+    one-dimensional sequence or array (plain names), or by a pair of integers,
+    row b of a table of pairs. Returns (variables, rows, cols, coefs): variables
+    are the distinct names that the entries use, ascending (a uint64 Array for
+    plain names, a list of tuples for pairs), and entry k is
+    (variables[rows[k]], variables[cols[k]]) with coefficient coefs[k]. rows and
+    cols are uint32 and coefs float32 Arrays, which numpy.asarray and memoryview
+    read in place. Entries with equal names are added in row order; zeros are
+    kept.
+
+    Raises ValueError for a names table too short for the form or of the wrong
+    shape, naming the first binary index without a name; NativeFailure for a
+    missing row list; and MemoryError, before any memory is taken, for a result
+    that cannot fit.
+    """
 
 @overload
 def quad_tocoo(
@@ -83,8 +106,13 @@ def quad_tocoo(
 
 @final
 class Matrix:
-    """A read-only two-dimensional array of doubles (C order) with the
-    buffer protocol."""
+    """A read-only two-dimensional array of doubles in C order, made by
+    decode_bin: one row per sample, one column per variable.
+
+    memoryview(m) and numpy.asarray(m) read it in place, without a copy;
+    memoryview(m).tolist() gives its rows as lists. m.shape is (rows,
+    columns) and len(m) the number of rows. The class cannot be called.
+    """
     @property
     def shape(self) -> tuple[int, int]: ...
     def __len__(self) -> int: ...
@@ -94,9 +122,28 @@ class Matrix:
 def quad_tovectors(
     qubo: Quad, binindex_index: _PlainNames
 ) -> tuple[Array[int], Array[float], Array[int], Array[int], Array[float]]:
-    """The form as a binary quadratic model's vectors: (variables, linear,
-    rows, cols, coefs). With plain names the variables are an array of the
-    names (uint64)."""
+    """A form over binary indices as the vectors of a binary quadratic model.
+
+    binindex_index names binary index b: by one integer, binindex_index[b], in a
+    one-dimensional sequence or array (plain names), or by a pair of integers,
+    row b of a table of pairs. Returns (variables, linear, rows, cols, coefs):
+    variables as quad_tocoo gives them, linear[i] (float32) the diagonal entry
+    of variables[i] (0.0 when it has none), and rows, cols, coefs the
+    off-diagonal entries as quad_tocoo gives them. dimod takes them in one call
+    (to_bqm makes that call):
+
+        dimod.BinaryQuadraticModel.from_numpy_vectors(
+            linear, (rows, cols, coefs), offset, dimod.BINARY,
+            variable_order=variables)
+
+    Entries with equal names are added in row order. A binary index with no
+    entry is not among the variables.
+
+    Raises ValueError for a names table too short for the form or of the wrong
+    shape, naming the first binary index without a name; NativeFailure for a
+    missing row list; and MemoryError, before any memory is taken, for a result
+    that cannot fit.
+    """
 
 @overload
 def quad_tovectors(
@@ -110,14 +157,47 @@ def quad_tovectors(
 ) -> tuple[_Variables, Array[float], Array[int], Array[int], Array[float]]:
     """A numpy array: one-dimensional for plain names, two-dimensional for
     pairs."""
-def quad_fromcoo(rows: _IndexList, cols: _IndexList, coefs: _CoefList) -> Quad: ...
+def quad_fromcoo(rows: _IndexList, cols: _IndexList, coefs: _CoefList) -> Quad:
+    """A Quad in form from the entries (rows[k], cols[k], coefs[k]), in any order.
+
+    Rows come out strictly ascending and columns strictly ascending within a
+    row; the entries of one (row, column) pair are added in list order, and zeros
+    are kept. An entry stays on its own side of the diagonal: (1, 0) and (0, 1)
+    are different entries.
+
+    Raises ValueError when the three lists differ in length, OverflowError for a
+    negative index, and MemoryError for a result that cannot fit.
+    """
 def layout_bin(
     lower_list: Sequence[SupportsIndex | SupportsFloat],
     upper_list: Sequence[SupportsIndex | SupportsFloat],
-) -> tuple[list[int], list[list[float]], list[list[float]]]: ...
+) -> tuple[list[int], list[list[float]], list[list[float]]]:
+    """The tables obj_bin takes, for integer variables x_v in [lower_v, upper_v].
+
+    Returns (index_binindptr, variable_A, variable_range). With m = upper - lower,
+    variable v gets m.bit_length() binary digits of weights 1, 2, 4, ... and a
+    last weight that makes the largest digit sum exactly m, so lower + (digit
+    sum) takes every integer of the range and nothing else. Binary indices are
+    consecutive from 0 in variable order.
+
+    Raises ValueError, naming the variable, for bounds that are not integers,
+    lower > upper, bounds beyond 2**62 or not exact in single precision, or a
+    last weight that single precision cannot hold; and for lists of different
+    lengths.
+    """
 def obj_bin_constant(
     quad: Quad, lin: Lin, variable_range: _CoefTable
-) -> float: ...
+) -> float:
+    """The constant that obj_bin(quad, lin, ...) drops: the objective with every
+    binary digit 0, sum q*R_r*R_c over the entries of quad plus sum L*R_v over
+    lin, where R_v = variable_range[v][0].
+
+    The result is the double nearest the exact value, in any order of terms. A
+    sample's energy plus this constant is the objective's value.
+
+    Raises NativeFailure, as obj_bin does, for a variable without an offset or
+    for coefficient lists shorter than their index lists.
+    """
 def decode_bin(
     samples: _BufferLike,
     labels: _Labels,
@@ -125,9 +205,48 @@ def decode_bin(
     index_binindptr: _IndexList,
     variable_A: _CoefTable,
     variable_range: _CoefTable,
-) -> Matrix: ...
-def add_lin_list(lin_list: Sequence[Lin], a_list: _CoefList) -> Lin: ...
-def add_quad_list(quad_list: Sequence[Quad], a_list: _CoefList) -> Quad: ...
+) -> Matrix:
+    """The integers of every sample: x_v = R_v + sum_d a_{v,d} * b[p_v + d].
+
+    samples is a two-dimensional buffer of 0/1 integers or bools, one row per
+    sample (dimod's sampleset.record.sample); labels names its columns
+    (sampleset.variables) with the names of binindex_index: plain integers, or
+    pairs (as tuples, or a two-dimensional integer array); the last three are
+    obj_bin's tables, which layout_bin makes. Returns a read-only Matrix of
+    doubles, one row per sample and one column per variable, which
+    numpy.asarray reads in place. A binary digit whose name is not among the
+    labels reads as 0: a sampler leaves out variables that have no term.
+
+    Raises ValueError for a label that names no binary index, a repeated label,
+    a value other than 0 or 1, samples that are not a two-dimensional buffer of
+    integers, a column count other than the labels', or a names table too short;
+    NativeFailure for layout tables that are too short.
+    """
+def add_lin_list(lin_list: Sequence[Lin], a_list: _CoefList) -> Lin:
+    """The weighted sum of many Lin: lin_list[k] times a_list[k], summed over k, in
+    one merge.
+
+    Bit for bit the left fold acc = add_lin(acc, lin_list[k], 1.0, a_list[k])
+    from an empty Lin: a term is f32(c*a), the terms on one index are added in
+    operand order, and an index whose sum is exactly zero leaves the result.
+
+    Raises ValueError naming the first operand that is out of form (indices not
+    strictly ascending, lists of different lengths) or when lin_list and a_list
+    differ in length, and MemoryError for a result that cannot fit.
+    """
+def add_quad_list(quad_list: Sequence[Quad], a_list: _CoefList) -> Quad:
+    """The weighted sum of many Quad: quad_list[k] times a_list[k], summed over k,
+    in one merge whose cost grows with the entries read.
+
+    Bit for bit the left fold acc = add_quad(acc, quad_list[k], 1.0, a_list[k])
+    from an empty form, without copying the sum at every step: a term is
+    f32(c*a), the terms on one entry are added in operand order, an entry whose
+    sum is exactly zero leaves the result, and rows are never removed.
+
+    Raises ValueError naming the first operand that is out of form, with its row
+    and position, or when quad_list and a_list differ in length, and MemoryError
+    for a result that cannot fit.
+    """
 def penalty_eq(
     indptr: _IndexList,
     indices: _IndexList,
@@ -136,13 +255,19 @@ def penalty_eq(
     weights: _CoefList,
 ) -> tuple[Quad, float]:
     """The penalty sum_i w_i (sum_j a_ij x_j - b_i)^2 of equality rows over
-    binary variables (x*x = x), rows in compressed sparse rows (row i holds
-    indices[indptr[i]:indptr[i+1]] with coefs at the same positions, indices
-    strictly ascending). Returns (form, constant): the form equals
-    add_quad_list([pow_cond_bin(Lin(row_i), -b_i), ...], weights) bit for
-    bit, and constant is sum_i w_i b_i^2, the double nearest the exact
-    value. ValueError for rows out of form, naming the array (and the row
-    and position) at fault."""
+    binary variables (x*x = x), and its constant.
+
+    The rows are compressed sparse rows, as scipy.sparse.csr_array holds them:
+    row i holds indices[indptr[i]:indptr[i+1]], strictly ascending, with coefs
+    at the same positions; b_i = rhs[i] and w_i = weights[i]. Returns (form,
+    constant): the form equals add_quad_list([pow_cond_bin(Lin(row_i), -b_i),
+    ...], weights) bit for bit, and constant is sum_i w_i b_i^2, the double
+    nearest the exact value. Keep the constant as the model's offset.
+
+    Raises ValueError for rows out of form (naming the row and position), for
+    arrays of different lengths, and for an indptr that does not ascend or does
+    not end at len(indices); MemoryError for a result that cannot fit.
+    """
 
 def penalty_ineq(
     indptr: _IndexList,
@@ -153,21 +278,25 @@ def penalty_ineq(
     weights: _CoefList,
     slack_start: SupportsIndex,
 ) -> tuple[Quad, float, tuple[list[int], list[list[float]], list[list[float]]]]:
-    """The penalty of lower_i <= sum_j a_ij x_j <= upper_i over binary
-    variables (rows as penalty_eq's; -inf and inf mean no bound), with a
-    slack per row that has room. Coefficients and finite bounds must be
-    integers exact in single precision. With least and greatest the sums of
-    the row's negative and of its positive coefficients: a row no
-    assignment meets raises ValueError; a row every assignment meets adds
-    nothing; a row whose clipped bounds meet is an equality; otherwise a
-    slack s in [0, min(upper, greatest) - max(lower, least)] is added, with
-    row + s = upper when upper < greatest (s is upper - row), else
-    row - s = lower (s is row - lower), and the row is penalised as an
-    equality. Slack digits are laid out as layout_bin lays out [0, range],
-    numbered from slack_start in row order. Returns (form, constant,
-    slack_layout), slack_layout = (index_binindptr, variable_A,
-    variable_range) with one variable per row (no digits for rows without a
-    slack), as decode_bin reads them."""
+    """The penalty of lower_i <= sum_j a_ij x_j <= upper_i over binary variables,
+    with a slack variable per row that has room.
+
+    Rows as penalty_eq's; a bound of -inf or inf means none. With least and
+    greatest the sums of the row's negative and of its positive coefficients:
+    a row that every assignment meets adds nothing; a row whose clipped bounds
+    meet is an equality; otherwise a slack s in [0, min(upper, greatest) -
+    max(lower, least)] is added, with row + s = upper when upper < greatest,
+    else row - s = lower, and the row is penalised as an equality. The slack's
+    digits are laid out as layout_bin lays out [0, range], numbered from
+    slack_start in row order. Returns (form, constant, slack_layout), where
+    slack_layout = (index_binindptr, variable_A, variable_range) has one
+    variable per row (no digits for a row without a slack), as decode_bin reads
+    them.
+
+    Raises ValueError, naming the row, for a row that no assignment can meet
+    and for coefficients or finite bounds that are not integers exact in single
+    precision; otherwise as penalty_eq.
+    """
 
 def expand_bin(
     indptr: _IndexList,
@@ -177,18 +306,32 @@ def expand_bin(
     variable_A: _CoefTable,
     variable_range: _CoefTable,
 ) -> tuple[Array[int], Array[int], Array[float], Array[float]]:
-    """Rows over integer variables (as penalty_eq's) rewritten over their
-    binary digits in the layout obj_bin reads: returns (indptr, indices,
-    coefs, offsets), where a variable v with coefficient a becomes the
-    digits index_binindptr[v] + d with coefficients a * variable_A[v][d] (as
-    obj_bin's linear part forms them), digits ascending within a row, and
-    offsets[i] = sum_v a * variable_range[v][0], exact. An integer row
-    lower <= row <= upper is then penalty_ineq over these rows with the
-    bounds shifted by -offsets."""
+    """Rows over integer variables rewritten over their binary digits, with each
+    row's constant.
+
+    Rows as penalty_eq's, over integer variables laid out as obj_bin reads them
+    (layout_bin makes the tables). Returns (indptr, indices, coefs, offsets) as
+    Arrays: a variable v with coefficient a becomes the digits
+    index_binindptr[v] + d with coefficients a * variable_A[v][d] (as obj_bin's
+    linear part forms them), digits ascending within a row, and offsets[i] =
+    sum_v a * variable_range[v][0], exact. An integer row lower <= row <= upper
+    is then penalty_ineq over these rows with the bounds less offsets (and an
+    equality penalty_eq with rhs less offsets).
+
+    Raises ValueError for rows out of form and for a variable beyond the
+    layout's tables, naming the row and position.
+    """
 
 def to_bqm(qubo: Quad, names: _NameTable, offset: SupportsFloat | SupportsIndex = 0.0) -> Any:
-    """The form and its constant as a dimod.BinaryQuadraticModel (BINARY),
-    built from quad_tovectors' arrays: its energies are the form's values
-    plus `offset`. The variables are labelled by their names: ints for plain
-    names, tuples for pairs. Needs dimod (the extra veltranefunc[dimod]);
-    ImportError without it."""
+    """The form and its constant as one dimod.BinaryQuadraticModel (BINARY).
+
+    Built from quad_tovectors(qubo, names) by from_numpy_vectors, with offset as
+    the model's offset, so a sample's energy is the form's value plus offset:
+    pass the constants that penalty_eq, penalty_ineq, pow_cond_bin and obj_bin
+    leave out. The variables are labelled by their names: ints for plain names,
+    tuples for pairs.
+
+    Raises ImportError without dimod (the extra veltranefunc[dimod]), which is
+    imported only when the function is called; otherwise raises as
+    quad_tovectors.
+    """
