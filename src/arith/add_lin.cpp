@@ -34,7 +34,7 @@ Lin add_lin_merge(std::span<const std::uint64_t> index, std::span<const float> c
 
   auto own = [&](std::size_t p) {
     if (p >= coef.size()) fail_index_out_of_bounds(out_coef.size(), out_coef.size(),
-                                                   std::source_location::current());
+                                                   SourceLocation::current());
     return coef[p];
   };
   auto other = [&](std::size_t j) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -79,7 +78,7 @@ Quad add_quad_walk(Form& quad, Form& quad_, float a, float a_) {
 
   // Row p of `quad`, standing at position i of the working copy.
   auto own = [&](auto& rows, const auto& out_rows, std::size_t p, std::size_t i,
-                 std::source_location where = std::source_location::current()) -> auto& {
+                 SourceLocation where = SourceLocation::current()) -> auto& {
     if (p >= rows.size()) fail_index_out_of_bounds(out_rows.size(), i, where);
     return rows[p];
   };
@@ -110,7 +109,7 @@ Quad add_quad_walk(Form& quad, Form& quad_, float a, float a_) {
       // The column row goes in at position i of the working copy, which
       // needs at least i column rows before it.
       if (p >= quad.index_list_list.size() && out_cols.size() < i)
-        fail_index_out_of_bounds(out_cols.size(), i, std::source_location::current());
+        fail_index_out_of_bounds(out_cols.size(), i, SourceLocation::current());
       auto& coefs_ = at(quad_.coef_list_list, j);
       out.index_list.push_back(quad_.index_list[j]);
       out_cols.push_back(carry_cols<Form>(cols_));
