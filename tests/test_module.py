@@ -1,10 +1,8 @@
 """The module objects of veltranefunc and of its sibling veltranefunc_arrays:
 registration, identity across imports, refusal in a second interpreter, the
-symbols each extension exports and where it looks for its libraries."""
+symbols each extension exports and the libraries it needs."""
 
 import importlib
-import importlib.metadata
-import pathlib
 import re
 import subprocess
 import sys
@@ -13,7 +11,7 @@ import pytest
 
 import veltranefunc
 import veltranefunc_arrays
-from elf import library_search_paths
+from elf import library_search_paths, needed_libraries
 
 MODULES = {"veltranefunc": veltranefunc, "veltranefunc_arrays": veltranefunc_arrays}
 
@@ -116,24 +114,16 @@ def test_only_the_initialiser_is_exported(name):
     assert symbols == [f"PyInit_{name}"]
 
 
-def installed_by_pip(module):
-    """Whether the imported extension is the file an installed distribution
-    recorded (not one in a build tree)."""
-    try:
-        dist = importlib.metadata.distribution("veltranefunc")
-    except importlib.metadata.PackageNotFoundError:
-        return False
-    loaded = pathlib.Path(module.__file__).resolve()
-    return any(pathlib.Path(dist.locate_file(f)).resolve() == loaded for f in dist.files or [])
+# The C and C++ runtimes, which every CPython on Linux brings (libpthread is
+# named by the release build, for glibc before 2.34).
+RUNTIME = re.compile(r"lib(c|m|pthread|stdc\+\+|gcc_s)\.so\.\d+|ld-linux[\w-]*\.so\.\d+")
 
 
 @pytest.mark.parametrize("name", MODULES)
-def test_installed_module_looks_for_libraries_only_beside_itself(name):
-    paths = library_search_paths(MODULES[name].__file__)
-    assert paths, "no search path recorded: libtbb would be looked for in system folders only"
-    if not installed_by_pip(MODULES[name]):
-        pytest.skip("a build tree finds libtbb where the build found it")
-    # Anything else is a path of the build machine (pip's temporary build
-    # environment, say), which another user can create.
-    outside = [p for p in paths if not re.match(r"^\$(ORIGIN|\{ORIGIN\})(/|$)", p)]
-    assert not outside, paths
+def test_module_needs_only_the_system_runtime(name):
+    path = MODULES[name].__file__
+    if not path.endswith(".so"):
+        pytest.skip("not an ELF extension")
+    others = [lib for lib in needed_libraries(path) if not RUNTIME.fullmatch(lib)]
+    assert not others, others
+    assert library_search_paths(path) == []

@@ -64,6 +64,7 @@ void import_quad_class() {
     refuse(module.get(), "the module imported is not the one that published its types");
   lin_class = reinterpret_cast<PyTypeObject*>(Py_NewRef(types->lin));
   quad_class = reinterpret_cast<PyTypeObject*>(Py_NewRef(types->quad));
+  use_pool(types->pool);
 }
 
 }  // namespace vf::py

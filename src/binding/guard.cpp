@@ -29,8 +29,8 @@ void set_error_from_current_exception() {
   } catch (const PythonErrorSet&) {
     // The error is already set.
   } catch (const std::bad_alloc& failure) {
-    // The module's own kinds (a result that would not fit, a pool that
-    // could not start) say why; a plain one has nothing to add.
+    // The module's own kind (a result that would not fit) says why; a
+    // plain one has nothing to add.
     if (typeid(failure) == typeid(std::bad_alloc))
       PyErr_NoMemory();
     else
@@ -44,7 +44,7 @@ void set_error_from_current_exception() {
   } catch (const std::exception& failure) {
     report("<unknown>", "<unknown>", 0, failure.what());
     raise_native_failure(failure.what());
-  } catch (const abi::__forced_unwind&) {
+  } catch (const vf::ForcedUnwind&) {
     throw;
   } catch (...) {
     report("<unknown>", "<unknown>", 0, kNoMessage);

@@ -3,18 +3,18 @@
 // caught here, once, and turned into a Python exception:
 //   PythonErrorSet     -> the error already set is returned as is
 //   std::bad_alloc     -> MemoryError, with the message of the module's own
-//                         kinds (MemoryShortfall, PoolUnavailable)
+//                         kind, MemoryShortfall)
 //   vf::NativeError    -> report on stderr, NativeFailure(message)
 //   std::exception     -> report on stderr, NativeFailure(what())
 //   anything else      -> report on stderr, NativeFailure(fixed text)
-// except a forced unwind (core/forced_unwind.hpp), which goes on through:
+// except a forced unwind (platform/forced_unwind.hpp), which goes on through:
 // the thread is being ended without the interpreter lock. For that reason
 // the guards are not noexcept, and they bind its null handler reference on
 // purpose (see VF_FORCED_UNWIND_PASSES).
 
 #include "binding/interpreter_lock.hpp"
 #include "binding/ref.hpp"
-#include "core/forced_unwind.hpp"
+#include "platform/forced_unwind.hpp"
 
 namespace vf::py {
 
@@ -28,7 +28,7 @@ VF_FORCED_UNWIND_PASSES PyObject* guard(Body&& body) {
   const EntryThreadState entry;
   try {
     return body().release();
-  } catch (const abi::__forced_unwind&) {
+  } catch (const vf::ForcedUnwind&) {
     throw;
   } catch (...) {
     set_error_from_current_exception();
@@ -43,7 +43,7 @@ VF_FORCED_UNWIND_PASSES int guard_status(Body&& body) {
   try {
     body();
     return 0;
-  } catch (const abi::__forced_unwind&) {
+  } catch (const vf::ForcedUnwind&) {
     throw;
   } catch (...) {
     set_error_from_current_exception();

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the calling thread holds the interpreter lock. Destructors of
 // owners of Python objects ask before they touch one: a thread that the
-// interpreter ends during finalisation (see core/forced_unwind.hpp) unwinds
+// interpreter ends during finalisation (see platform/forced_unwind.hpp) unwinds
 // through an entry point without the lock, and leaking a reference while
 // the process exits is better than racing the thread that finalises.
 //

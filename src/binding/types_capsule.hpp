@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "binding/python.hpp"
+#include "core/parallel.hpp"
 
 namespace vf::py {
 
@@ -21,6 +22,7 @@ struct TypesCapsule {
   std::size_t quad_size;  // tp_basicsize of Quad as this build lays it out
   PyTypeObject* lin;
   PyTypeObject* quad;
+  PoolEntry pool;  // the sibling runs its parallel maps on this one
 };
 
 /// The capsule's name, and its key in the interpreter's state dict.

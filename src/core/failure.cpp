@@ -1,11 +1,11 @@
 #include "core/failure.hpp"
 
-#include "core/thread_name.hpp"
+#include "platform/threads.hpp"
 
 namespace vf {
 
 NativeError::NativeError(const std::string& message, SourceLocation where)
-    : std::runtime_error(message), where_(where), thread_name_(current_thread_name()) {}
+    : std::runtime_error(message), where_(where), thread_name_(platform::current_thread_name()) {}
 
 void fail_index_out_of_bounds(std::size_t len, std::size_t index, SourceLocation where) {
   throw NativeError("index out of bounds: the len is " + std::to_string(len) +

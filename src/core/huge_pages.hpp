@@ -7,19 +7,16 @@
 #include <cstddef>
 #include <vector>
 
-namespace vf {
+#include "platform/memory.hpp"
 
-/// Asks the system to back the whole pages inside [data, data + bytes) with
-/// huge pages. Only a hint: nothing happens where it is not supported, and
-/// memory already touched keeps its pages.
-void advise_huge_pages(void* data, std::size_t bytes) noexcept;
+namespace vf {
 
 /// Resizes an empty vector to n value-initialised elements, advising huge
 /// pages for its buffer before the first write to it.
 template <class T>
 void resize_on_huge_pages(std::vector<T>& out, std::size_t n) {
   out.reserve(n);
-  advise_huge_pages(out.data(), n * sizeof(T));
+  platform::advise_huge_pages(out.data(), n * sizeof(T));
   out.resize(n);
 }
 

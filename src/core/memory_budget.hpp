@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.hpp"
+
 namespace vf {
 
 /// A byte count that saturates instead of wrapping around: a size past 2^64
@@ -75,29 +77,19 @@ class MemoryShortfall : public std::bad_alloc {
   std::runtime_error message_;  // copying it cannot throw
 };
 
-/// Where the memory figures are read: the system's files unless a test
-/// points them at fixtures.
-struct MemorySources {
-  std::string meminfo = "/proc/meminfo";
-  std::string statm = "/proc/self/statm";
-  std::string self_cgroup = "/proc/self/cgroup";
-  std::string cgroup_root = "/sys/fs/cgroup";  // version 1 groups under <root>/memory
-};
+/// Where the memory figures are read (on Linux): the system's files unless a
+/// test points them at fixtures.
+using MemorySources = platform::MemorySources;
 
-/// Bytes this process can still get: the smallest of the memory the system
-/// reports available, the headroom under the address-space limit, and the
-/// headroom under the memory limit of the process's control group (and of
-/// each group above it). Figures that cannot be read do not limit; with none
-/// readable the figure is the largest count, which a saturated need still
-/// exceeds.
+/// Bytes this process can still get (platform::memory_headroom of the
+/// sources set): the smallest of the memory the system reports available,
+/// the headroom under the address-space limit, and the headroom under the
+/// memory limits of the process's control groups or job object. Figures that
+/// cannot be read do not limit; with none readable the figure is the largest
+/// count, which a saturated need still exceeds.
 std::uint64_t available_memory();
 
-/// The smallest headroom under the memory limits of the groups listed in
-/// `sources.self_cgroup` and of every group above them: limit less usage,
-/// where usage leaves out the inactive file cache the kernel reclaims first
-/// (memory.stat's inactive_file in version 2, total_inactive_file in
-/// version 1). The largest count when no limit can be read.
-std::uint64_t control_group_headroom(const MemorySources& sources);
+using platform::control_group_headroom;
 
 /// Needs below this are not measured: reading the system's figures costs
 /// tens of microseconds, more than building such a result.

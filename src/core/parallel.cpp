@@ -1,78 +1,247 @@
 #include "core/parallel.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <cstdint>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
-#include <thread>
+#include <new>
+#include <vector>
 
-#include <oneapi/tbb/global_control.h>
-
-#include "core/memory_budget.hpp"
+#include "core/failure.hpp"
+#include "platform/forced_unwind.hpp"
+#include "platform/threads.hpp"
 
 namespace vf {
 namespace {
 
-// Whether the pool has run a map and was not wound down since.
-std::atomic<bool> pool_running{false};
+// A worker's stack: the bodies keep little on theirs.
+constexpr std::size_t kWorkerStack = std::size_t{4} << 20;
 
-// What starting the pool may take: oneTBB's own state, and for each of its
-// threads a 4 MiB stack with its guard page, thread-local storage and
-// scheduler state. Sweeps under an address-space limit on the 2-core build
-// host saw start-up fail below 10 MiB of headroom (spinning forever below
-// 3.5 MiB); this leaves three times that, and more for every processor.
-constexpr std::uint64_t kPoolStartBase = std::uint64_t{32} << 20;
-constexpr std::uint64_t kPoolStartPerThread = std::uint64_t{8} << 20;
+// Ranges a map is cut into, per thread taking part: enough that a thread
+// held up elsewhere leaves work for the others, few enough that claiming
+// them costs nothing next to the grain's worth of work each.
+constexpr std::size_t kRangesPerThread = 4;
 
-std::uint64_t pool_start_headroom() {
-  // The pool starts a thread for each processor the process may use, less
-  // the caller; the processors present are an upper bound of that.
-  const std::uint64_t threads = std::max(1u, std::thread::hardware_concurrency());
-  return kPoolStartBase + kPoolStartPerThread * threads;
+/// One map in flight, cut into `count` consecutive ranges as even as can be
+/// (the first n % count one longer). It lives on its caller's stack; every
+/// field is read and written under the pool's lock, and the caller does not
+/// return before no range of it is running.
+struct Map {
+  Map(RangeBody body, void* context, std::size_t n, std::size_t count)
+      : body(body), context(context), count(count), length(n / count), longer(n % count) {}
+
+  /// Where range k starts (k = count is the end of the last).
+  std::size_t start(std::size_t k) const { return k * length + std::min(k, longer); }
+
+  RangeBody body;
+  void* context;
+  std::size_t count;
+  std::size_t length;
+  std::size_t longer;
+  std::size_t next = 0;  // the first range not yet claimed
+  std::size_t running = 0;
+  std::exception_ptr failure;  // the first the body threw
+};
+
+/// The workers and the one queue of maps they serve. Never destroyed: its
+/// workers live as long as the process, waiting on its condition.
+struct Pool {
+  explicit Pool(unsigned target) : target_workers(target) {}
+
+  std::mutex mutex;
+  std::condition_variable work_ready;  // workers wait for a map here
+  std::condition_variable range_done;  // callers wait for their last range
+  std::vector<Map*> queue;             // maps with ranges to claim, oldest first
+  const unsigned target_workers;       // the processors usable, less the caller
+  std::atomic<unsigned> workers{0};    // started
+};
+
+// Set on the pool's workers, and on a caller while its map runs: a map
+// called there runs serially.
+thread_local bool inside_map = false;
+
+// The pool of this process, started on the first parallel map. After a fork
+// the child drops it without touching it (its workers do not exist there,
+// and its lock may have been held at the fork) and starts its own on its
+// next parallel map. The parent's pool keeps running: nothing of it passes
+// to the child, so there is nothing to wind down, and a fork need not wait
+// for the maps other threads are running.
+std::atomic<Pool*> this_process_pool{nullptr};
+
+void forget_pool_in_child() { this_process_pool.store(nullptr, std::memory_order_relaxed); }
+
+/// Under the lock: claims the next range of `map` into [begin, end), and
+/// takes the map off the queue once it has none left.
+bool claim(Pool& pool, Map& map, std::size_t& begin, std::size_t& end) {
+  if (map.next >= map.count) return false;
+  begin = map.start(map.next);
+  end = map.start(++map.next);
+  ++map.running;
+  if (map.next >= map.count) std::erase(pool.queue, &map);
+  return true;
 }
 
-bool enough_memory_to_start_pool() noexcept {
+/// Under the lock: no further range of `map` is to start.
+void cancel(Pool& pool, Map& map) {
+  if (map.next < map.count) {
+    map.next = map.count;
+    std::erase(pool.queue, &map);
+  }
+}
+
+/// Under the lock: a range of `map` has ended, with `failure` if it threw.
+void finish(Pool& pool, Map& map, std::exception_ptr failure) {
+  if (failure) {
+    if (!map.failure) map.failure = std::move(failure);
+    cancel(pool, map);
+  }
+  if (--map.running == 0 && map.next >= map.count) pool.range_done.notify_all();
+}
+
+/// Runs one claimed range with the lock released, and reports its end. A
+/// forced unwind ending this thread is reported as a failure of the range,
+/// then goes on.
+void run_range(Pool& pool, Map& map, std::size_t begin, std::size_t end,
+               std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  std::exception_ptr failure;
   try {
-    return available_memory() >= pool_start_headroom();
+    map.body(map.context, begin, end);
+  } catch (const ForcedUnwind&) {
+    lock.lock();
+    finish(pool, map, std::make_exception_ptr(NativeError("a pool thread was ended")));
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  finish(pool, map, std::move(failure));
+}
+
+void work(void* raw) {
+  Pool& pool = *static_cast<Pool*>(raw);
+  inside_map = true;
+  platform::name_this_thread("vf-pool");
+  std::unique_lock lock(pool.mutex);
+  try {
+    while (true) {
+      pool.work_ready.wait(lock, [&pool] { return !pool.queue.empty(); });
+      Map& map = *pool.queue.front();
+      std::size_t begin, end;
+      if (claim(pool, map, begin, end)) run_range(pool, map, begin, end, lock);
+    }
+  } catch (const ForcedUnwind&) {
+    pool.workers.fetch_sub(1);
+    throw;
+  }
+}
+
+/// Starts the workers still missing (all of them, the first time; again
+/// those that could not start before). Under the lock.
+void start_workers(Pool& pool) {
+  for (unsigned w = pool.workers.load(); w < pool.target_workers; ++w) {
+    if (!platform::start_detached_thread(work, &pool, kWorkerStack)) return;
+    pool.workers.fetch_add(1);
+  }
+}
+
+/// The process's pool with at least one worker running, or nullptr when
+/// none can be had (one processor, or no thread or memory to start one).
+Pool* ready_pool() {
+  Pool* pool = this_process_pool.load(std::memory_order_acquire);
+  if (pool == nullptr) {
+    static std::once_flag fork_handler;
+    std::call_once(fork_handler, [] { platform::after_fork_in_child(forget_pool_in_child); });
+    // With one processor the pool has no worker to start, and every map
+    // runs on its caller.
+    Pool* fresh = new (std::nothrow) Pool(platform::usable_processors() - 1);
+    if (fresh == nullptr) return nullptr;
+    if (this_process_pool.compare_exchange_strong(pool, fresh, std::memory_order_acq_rel))
+      pool = fresh;
+    else
+      delete fresh;  // another thread's came first
+  }
+  if (pool->workers.load() < pool->target_workers) {
+    std::lock_guard lock(pool->mutex);
+    start_workers(*pool);
+  }
+  return pool->workers.load() > 0 ? pool : nullptr;
+}
+
+/// Sets inside_map for the life of one map on its caller.
+struct InsideMap {
+  InsideMap() { inside_map = true; }
+  InsideMap(const InsideMap&) = delete;
+  InsideMap& operator=(const InsideMap&) = delete;
+  ~InsideMap() { inside_map = false; }
+};
+
+/// However the caller leaves its map (a failure, or a forced unwind ending
+/// its thread), no range of it starts any more, and it waits for those
+/// running on workers: they use its stack.
+struct MapCompletion {
+  MapCompletion(Pool& pool, Map& map, std::unique_lock<std::mutex>& lock)
+      : pool(pool), map(map), lock(lock) {}
+  MapCompletion(const MapCompletion&) = delete;
+  MapCompletion& operator=(const MapCompletion&) = delete;
+  ~MapCompletion() {
+    if (!lock.owns_lock()) lock.lock();
+    cancel(pool, map);
+    pool.range_done.wait(lock, [this] { return map.running == 0; });
+  }
+
+  Pool& pool;
+  Map& map;
+  std::unique_lock<std::mutex>& lock;
+};
+
+void run_on_pool(std::size_t n, std::size_t grain, RangeBody body, void* context) {
+  Pool* pool = inside_map ? nullptr : ready_pool();
+  if (pool == nullptr) {
+    body(context, 0, n);
+    return;
+  }
+  // Every range at least the grain long.
+  const std::size_t most = (pool->workers.load() + std::size_t{1}) * kRangesPerThread;
+  Map map(body, context, n, std::clamp<std::size_t>(n / std::max<std::size_t>(grain, 1), 1, most));
+  if (map.count == 1) {
+    body(context, 0, n);
+    return;
+  }
+  InsideMap inside;
+  std::unique_lock lock(pool->mutex);
+  try {
+    pool->queue.push_back(&map);
   } catch (const std::bad_alloc&) {
-    return false;  // too short of memory to even read the figures
+    lock.unlock();
+    body(context, 0, n);  // no room to queue it: the caller does it all
+    return;
   }
+  pool->work_ready.notify_all();
+  {
+    MapCompletion completion(*pool, map, lock);
+    std::size_t begin, end;
+    while (claim(*pool, map, begin, end)) run_range(*pool, map, begin, end, lock);
+  }
+  const std::exception_ptr failure = std::move(map.failure);
+  lock.unlock();
+  if (failure) std::rethrow_exception(failure);
 }
 
-void wind_down_pool_before_fork() noexcept {
-  // Waits for the pool's workers to exit, unless some other thread still
-  // holds on to the pool: oneTBB attaches every thread that runs a parallel
-  // map to the pool until that thread exits, and finalize declines (returns
-  // false) while any such thread other than this one is alive, whether or
-  // not it is inside a map, as it does when this thread is itself inside
-  // one. The fork then goes ahead as it would without this handler, and
-  // the pool keeps running. Without memory for the handle, likewise.
-  try {
-    tbb::task_scheduler_handle handle{tbb::attach{}};
-    if (tbb::finalize(handle, std::nothrow)) pool_running.store(false);
-  } catch (const std::exception&) {
-  }
-}
+std::atomic<PoolEntry> entry{run_on_pool};
 
 }  // namespace
 
-bool pool_may_run() {
-  static std::once_flag once;
-  std::call_once(once, [] { pthread_atfork(wind_down_pool_before_fork, nullptr, nullptr); });
-  return pool_running.load(std::memory_order_relaxed) || enough_memory_to_start_pool();
+PoolEntry own_pool() noexcept { return run_on_pool; }
+
+void use_pool(PoolEntry other) noexcept { entry.store(other, std::memory_order_relaxed); }
+
+namespace detail {
+
+void run_map(std::size_t n, std::size_t grain, RangeBody body, void* context) {
+  entry.load(std::memory_order_relaxed)(n, grain, body, context);
 }
 
-void note_pool_ran() noexcept { pool_running.store(true, std::memory_order_relaxed); }
-
-void rethrow_pool_failure() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    throw PoolUnavailable();
-  }
-}
-
+}  // namespace detail
 }  // namespace vf

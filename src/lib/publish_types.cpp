@@ -10,7 +10,7 @@ namespace vf::py {
 void publish_types() {
   // The classes live for the life of the process, and so does this record.
   static const TypesCapsule types{build_tag(), sizeof(LinObject), sizeof(QuadObject),
-                                  LinObject::type(), QuadObject::type()};
+                                  LinObject::type(), QuadObject::type(), own_pool()};
   PyObject* shared = PyInterpreterState_GetDict(PyInterpreterState_Get());  // borrowed
   if (shared == nullptr) raise(PyExc_ImportError, "veltranefunc: no interpreter state dict");
   OwnedRef capsule = require(

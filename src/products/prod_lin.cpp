@@ -90,7 +90,7 @@ Quad half_product_on_worker(const Lin& a, const Lin& b, const HalfPlan& plan) {
     // Scoped: joined at the end of the block, also when unwinding.
     JoiningThread worker = spawn_thread<JoiningThread>(
         [&a, &b, &plan, rows = reserve_half(b, plan), sender = std::move(sender)]() mutable {
-          name_this_thread("vf-prod-lin");
+          platform::name_this_thread("vf-prod-lin");
           run_and_send(sender, [&] { return fill_half(a, b, plan, std::move(rows)); });
         });
   }

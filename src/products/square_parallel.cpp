@@ -1,7 +1,5 @@
 #include "products/square_parallel.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <future>
@@ -12,6 +10,7 @@
 
 #include "core/parallel.hpp"
 #include "costs/costs.hpp"
+#include "platform/threads.hpp"
 #include "products/square_rows.hpp"
 #include "products/worker_threads.hpp"
 
@@ -83,9 +82,6 @@ void fill_pairs(const WorkerDescriptor& w) {
   }
 }
 
-// sysconf's answer as it stands; square_worker_count takes < 1 as 1.
-long configured_processors() { return ::sysconf(_SC_NPROCESSORS_CONF); }
-
 /// Threads of one call. Whatever has not been joined when the call unwinds
 /// is detached, to finish on its own with its own references.
 ///
@@ -118,7 +114,7 @@ class CallWorkers {
     auto released = released_.emplace_back(std::make_shared<std::atomic<bool>>(false));
     threads_.push_back(spawn_thread(
         [w = std::move(descriptor), channel = std::move(channel), released]() mutable {
-          name_this_thread("vf-square");
+          platform::name_this_thread("vf-square");
           run_and_send(channel, [&] { fill_pairs(w); });
           released->wait(false);
         }));
@@ -158,7 +154,10 @@ std::vector<std::vector<T>> move_out(RowTable<T>& rows) {
 
 }  // namespace
 
-Quad pow_lin_parallel(const Lin& lin) { return pow_lin_parallel(lin, configured_processors()); }
+Quad pow_lin_parallel(const Lin& lin) {
+  // The system's answer as it stands; square_worker_count takes < 1 as 1.
+  return pow_lin_parallel(lin, platform::configured_processors());
+}
 
 Quad pow_lin_parallel(const Lin& lin, long processors) {
   const std::size_t n = lin.index_list.size();

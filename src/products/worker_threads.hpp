@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "core/failure.hpp"
-#include "core/forced_unwind.hpp"
-#include "core/thread_name.hpp"
+#include "platform/forced_unwind.hpp"
+#include "platform/threads.hpp"
 
 namespace vf {
 
@@ -57,12 +57,12 @@ void run_and_send(std::promise<T>& channel, Work&& work) {
     } else {
       channel.set_value(work());
     }
-  } catch (const abi::__forced_unwind&) {
+  } catch (const vf::ForcedUnwind&) {
     throw;
   } catch (...) {
     try {
       channel.set_exception(std::current_exception());
-    } catch (const abi::__forced_unwind&) {
+    } catch (const vf::ForcedUnwind&) {
       throw;
     } catch (...) {
       // The channel is already satisfied or gone: the receiver sees a broken
@@ -85,7 +85,7 @@ T receive(std::future<T>& channel,
     throw;
   } catch (const std::exception& error) {
     fail_result(error.what(), where);
-  } catch (const abi::__forced_unwind&) {
+  } catch (const vf::ForcedUnwind&) {
     throw;
   } catch (...) {
     fail_result("worker thread failed", where);

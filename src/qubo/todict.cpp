@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/failure.hpp"
-#include "core/forced_unwind.hpp"
+#include "platform/forced_unwind.hpp"
 #include "core/memory_budget.hpp"
 #include "core/parallel.hpp"
 #include "core/shared_flag.hpp"
@@ -363,7 +363,7 @@ NamedEntries gather_named_entries(const Quad& qubo, const Table& binindex_index,
         layout.gather(gatherer, out.keys.data(), out.values.data(), total);
       }
     }
-  } catch (const abi::__forced_unwind&) {
+  } catch (const vf::ForcedUnwind&) {
     throw;  // the thread is being ended: nothing to look for
   } catch (...) {
     // Which row's failure the pool passed on depends on scheduling; report

@@ -2,7 +2,7 @@
 
 #include "binding/arguments.hpp"
 #include "binding/function_def.hpp"
-#include "core/forced_unwind.hpp"
+#include "platform/forced_unwind.hpp"
 
 namespace vf::py {
 namespace {
@@ -30,7 +30,7 @@ PyObject* lin_append(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
     lin.index_list.push_back(index);
     try {
       lin.coef_list.push_back(a);
-    } catch (const abi::__forced_unwind&) {
+    } catch (const vf::ForcedUnwind&) {
       throw;
     } catch (...) {
       lin.index_list.pop_back();  // out of memory: leave the object as it was

@@ -23,7 +23,7 @@
 #endif
 
 #include "checks.hpp"
-#include "core/thread_name.hpp"
+#include "platform/threads.hpp"
 
 namespace {
 
@@ -135,8 +135,8 @@ void check_counts_are_atomic_once_threads_ran() {
 void check_thread_names_round_trip() {
   std::string seen;
   std::thread named([&] {
-    vf::name_this_thread("vf-probe");
-    seen = vf::current_thread_name();
+    vf::platform::name_this_thread("vf-probe");
+    seen = vf::platform::current_thread_name();
   });
   named.join();
   check(seen == "vf-probe", "a named thread reads back \"" + seen + "\"");

@@ -1,0 +1,34 @@
+#pragma once
+// The system's threads as the pool and the failure reports need them.
+
+#include <cstddef>
+#include <string>
+
+namespace vf::platform {
+
+/// Processors this process may run on (its affinity mask where the system
+/// has one), at least 1.
+unsigned usable_processors() noexcept;
+
+/// Processors configured in the machine, as the system reports them (may
+/// be below 1 when it cannot tell).
+long configured_processors() noexcept;
+
+/// Starts a thread running entry(argument) with a stack of `stack_bytes`,
+/// never to be joined. False, with nothing started, when the system has no
+/// thread or memory to give.
+bool start_detached_thread(void (*entry)(void*), void* argument, std::size_t stack_bytes) noexcept;
+
+/// Names the calling thread, as failure reports and debuggers show it (at
+/// most 15 characters are kept).
+void name_this_thread(const char* name) noexcept;
+
+/// "main" for the process's first thread, else the thread's name.
+std::string current_thread_name();
+
+/// Has `handler` run in the child process after every fork() (nothing where
+/// the system cannot fork). It runs in a process with one thread, where any
+/// lock another thread held at the fork stays held: it must take none.
+void after_fork_in_child(void (*handler)()) noexcept;
+
+}  // namespace vf::platform
