@@ -11,18 +11,25 @@
 #include <version>  // __GLIBCXX__
 #include <features.h>  // __GLIBC__
 
-#if !defined(__x86_64__) || !defined(__GLIBC__) || !defined(__GLIBCXX__)
-#error "VELTRANEFUNC_MANYLINUX_2_28 binds x86-64 glibc and libstdc++ symbol versions"
+#if !(defined(__x86_64__) || defined(__aarch64__)) || !defined(__GLIBC__) || !defined(__GLIBCXX__)
+#error "VELTRANEFUNC_MANYLINUX_2_28 binds x86-64 and aarch64 glibc and libstdc++ symbol versions"
 #endif
 
 // glibc 2.34 moved the threads library into libc and gave these three a new
 // version there; the older versions are the same functions, and on systems
 // before 2.34 they are found in libpthread.so.0, which the modules then name
 // as a dependency (see CMakeLists.txt). pthread_once comes in
-// through std::call_once, the other two through thread naming.
+// through std::call_once, the other two through thread naming. On aarch64
+// every one of them dates from its port's first glibc, 2.17.
+#if defined(__x86_64__)
 __asm__(".symver pthread_once,pthread_once@GLIBC_2.2.5");
 __asm__(".symver pthread_getname_np,pthread_getname_np@GLIBC_2.12");
 __asm__(".symver pthread_setname_np,pthread_setname_np@GLIBC_2.12");
+#else
+__asm__(".symver pthread_once,pthread_once@GLIBC_2.17");
+__asm__(".symver pthread_getname_np,pthread_getname_np@GLIBC_2.17");
+__asm__(".symver pthread_setname_np,pthread_setname_np@GLIBC_2.17");
+#endif
 
 // libstdc++'s reference counts (shared_ptr, locales, strings of the old ABI)
 // skip the atomic instruction when glibc's flag (2.32 on) says the process

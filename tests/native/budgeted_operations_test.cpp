@@ -5,8 +5,6 @@
 // take the allocator's rounding. Allocations are counted by replacing the
 // global operator new of this test binary.
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -24,6 +22,7 @@
 #include "checks.hpp"
 #include "core/memory_budget.hpp"
 #include "core/todense.hpp"
+#include "platform/memory.hpp"
 #include "costs/costs.hpp"
 #include "products/prod_lin.hpp"
 #include "products/square.hpp"
@@ -44,10 +43,11 @@ std::atomic<std::uint64_t> peak{0};
 
 /// What glibc's malloc holds for the block at p: its usable size, rounded as
 /// glibc rounds a request (a size word, 16-byte chunks, 32 at least). Under
-/// the sanitizers malloc_usable_size gives the size asked for, which would
-/// make every exact need look too large; with glibc this changes nothing.
+/// the sanitizers, and with allocators that report the size asked for
+/// (Windows'), the usable size is that size, which would make every exact
+/// need look too large; with glibc this changes nothing.
 std::uint64_t block_bytes(void* p) {
-  const std::uint64_t asked = malloc_usable_size(p);
+  const std::uint64_t asked = vf::platform::block_usable_size(p);
   return std::max<std::uint64_t>(32, (asked + 8 + 15) & ~std::uint64_t{15}) - 8;
 }
 
