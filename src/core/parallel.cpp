@@ -55,6 +55,7 @@ struct Pool {
   std::vector<Map*> queue;             // maps with ranges to claim, oldest first
   const unsigned target_workers;       // the processors usable, less the caller
   std::atomic<unsigned> workers{0};    // started
+  Pool* dropped_before = nullptr;      // see forget_pool_in_child
 };
 
 // Set on the pool's workers, and on a caller while its map runs: a map
@@ -69,7 +70,16 @@ thread_local bool inside_map = false;
 // for the maps other threads are running.
 std::atomic<Pool*> this_process_pool{nullptr};
 
-void forget_pool_in_child() { this_process_pool.store(nullptr, std::memory_order_relaxed); }
+// The pools a child dropped, chained: never freed (their locks may be held
+// for good), but reachable, so that leak checkers have nothing to report.
+Pool* dropped_pools = nullptr;
+
+void forget_pool_in_child() {
+  Pool* dropped = this_process_pool.exchange(nullptr, std::memory_order_relaxed);
+  if (dropped == nullptr) return;
+  dropped->dropped_before = dropped_pools;
+  dropped_pools = dropped;
+}
 
 /// Under the lock: claims the next range of `map` into [begin, end), and
 /// takes the map off the queue once it has none left.

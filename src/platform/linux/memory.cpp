@@ -100,6 +100,7 @@ struct GroupList {
   std::string self_cgroup;
   std::string cgroup_root;
   std::vector<Group> groups;
+  const GroupList* replaced = nullptr;  // kept: see groups_of
 };
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
@@ -109,7 +110,7 @@ bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 /// one (the root of version 2, paths of another namespace) are left out
 /// here, once, rather than failing to open on every check.
 GroupList read_groups(const MemorySources& sources) {
-  GroupList list{::getpid(), sources.self_cgroup, sources.cgroup_root, {}};
+  GroupList list{::getpid(), sources.self_cgroup, sources.cgroup_root, {}, nullptr};
   File file(sources.self_cgroup);
   if (file.handle == nullptr) return list;
   char line[4096];
@@ -139,8 +140,9 @@ GroupList read_groups(const MemorySources& sources) {
 }
 
 // The list last read, for the process and the sources it was read for. A
-// list replaced (after fork, or when a test points elsewhere) is leaked:
-// another thread may still be reading it, and it is a few strings.
+// list replaced (after fork, or when a test points elsewhere) is never
+// freed, as another thread may still be reading it: the new list holds on
+// to it (a few strings), so that it stays reachable.
 std::atomic<const GroupList*> groups_read{nullptr};
 
 const GroupList& groups_of(const MemorySources& sources) {
@@ -148,7 +150,8 @@ const GroupList& groups_of(const MemorySources& sources) {
   if (list != nullptr && list->pid == ::getpid() && list->self_cgroup == sources.self_cgroup &&
       list->cgroup_root == sources.cgroup_root)
     return *list;
-  const GroupList* fresh = new GroupList(read_groups(sources));
+  auto* fresh = new GroupList(read_groups(sources));
+  fresh->replaced = list;
   groups_read.store(fresh, std::memory_order_release);
   return *fresh;
 }
