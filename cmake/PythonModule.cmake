@@ -5,11 +5,15 @@ function(veltranefunc_add_module name)
   Python_add_library(${name} MODULE WITH_SOABI ${ARGN})
   target_link_libraries(${name} PRIVATE veltranefunc_binding veltranefunc_core)
   # Export PyInit_<name> and nothing else (template instances of the
-  # standard library would otherwise leak out with default visibility).
-  set(exports "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
-  configure_file("${PROJECT_SOURCE_DIR}/cmake/exports.map.in" "${exports}" @ONLY)
-  target_link_options(${name} PRIVATE -Wl,--version-script=${exports}
-                      -Wl,--no-undefined-version)
-  set_target_properties(${name} PROPERTIES LINK_DEPENDS "${exports}")
+  # standard library would otherwise leak out with default visibility). A
+  # version script is for ELF linkers; Mach-O and PE export only what is
+  # marked, which hidden visibility already leaves to PyInit_<name>.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(exports "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/exports.map.in" "${exports}" @ONLY)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${exports}
+                        -Wl,--no-undefined-version)
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS "${exports}")
+  endif()
   install(TARGETS ${name} LIBRARY DESTINATION .)
 endfunction()

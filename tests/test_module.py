@@ -149,6 +149,9 @@ def test_only_the_initialiser_is_exported(name):
 # The C and C++ runtimes, which every CPython on Linux brings (libpthread is
 # named by the release build, for glibc before 2.34).
 RUNTIME = re.compile(r"lib(c|m|pthread|stdc\+\+|gcc_s)\.so\.\d+|ld-linux[\w-]*\.so\.\d+")
+# A build with LLVM's C++ library (the check that nothing leans on GCC's)
+# brings that library's own three instead of GCC's, never both.
+LLVM_RUNTIME = re.compile(r"lib(c|m|pthread|c\+\+|c\+\+abi|unwind|gcc_s)\.so\.\d+|ld-linux[\w-]*\.so\.\d+")
 
 
 @pytest.mark.parametrize("name", MODULES)
@@ -156,6 +159,8 @@ def test_module_needs_only_the_system_runtime(name):
     path = MODULES[name].__file__
     if not path.endswith(".so"):
         pytest.skip("not an ELF extension")
-    others = [lib for lib in needed_libraries(path) if not RUNTIME.fullmatch(lib)]
+    needed = needed_libraries(path)
+    runtime = LLVM_RUNTIME if "libc++.so.1" in needed else RUNTIME
+    others = [lib for lib in needed if not runtime.fullmatch(lib)]
     assert not others, others
     assert library_search_paths(path) == []

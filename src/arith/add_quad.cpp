@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <type_traits>
 #include <utility>
 
@@ -70,7 +69,7 @@ Quad add_quad_walk(Form& quad, Form& quad_, float a, float a_) {
 
   // Row p of `quad`, standing at position i of the working copy.
   auto own = [&](const auto& rows, const auto& out_rows, std::size_t p, std::size_t i,
-                 std::source_location where = std::source_location::current()) {
+                 SourceLocation where = SourceLocation::current()) {
     if (p >= rows.size()) fail_index_out_of_bounds(out_rows.size(), i, where);
     return rows[p];
   };
@@ -99,7 +98,7 @@ Quad add_quad_walk(Form& quad, Form& quad_, float a, float a_) {
       // The column row goes in at position i of the working copy, which
       // needs at least i column rows before it.
       if (p >= quad.index_list_list.size() && out_cols.size() < i)
-        fail_index_out_of_bounds(out_cols.size(), i, std::source_location::current());
+        fail_index_out_of_bounds(out_cols.size(), i, SourceLocation::current());
       const auto coefs_ = at(quad_.coef_list_list, j);
       out.index_list.push_back(quad_.index_list[j]);
       out_cols.push_row(cols_);

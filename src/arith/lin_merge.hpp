@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <span>
 
 #include "core/failure.hpp"
@@ -29,7 +28,7 @@ void add_lin_merge_into(std::span<const std::uint64_t> index, std::span<const fl
 
   auto own = [&](std::size_t p) {
     if (p >= coef.size()) fail_index_out_of_bounds(out_coef.size(), out_coef.size(),
-                                                   std::source_location::current());
+                                                   SourceLocation::current());
     return coef[p];
   };
   auto other = [&](std::size_t j) {

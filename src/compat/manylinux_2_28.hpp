@@ -11,18 +11,36 @@
 #include <version>  // __GLIBCXX__
 #include <features.h>  // __GLIBC__
 
-#if !defined(__x86_64__) || !defined(__GLIBC__) || !defined(__GLIBCXX__)
-#error "VELTRANEFUNC_MANYLINUX_2_28 binds x86-64 glibc and libstdc++ symbol versions"
+#if !(defined(__x86_64__) || defined(__aarch64__)) || !defined(__GLIBC__) || !defined(__GLIBCXX__)
+#error "VELTRANEFUNC_MANYLINUX_2_28 binds x86-64 and aarch64 glibc and libstdc++ symbol versions"
 #endif
 
-// glibc 2.34 moved the threads library into libc and gave these three a new
+// glibc 2.34 moved the threads library into libc and gave these a new
 // version there; the older versions are the same functions, and on systems
 // before 2.34 they are found in libpthread.so.0, which the modules then name
-// as a dependency (see CMakeLists.txt). pthread_once comes in
-// through std::call_once, the other two through thread naming.
+// as a dependency (see CMakeLists.txt). pthread_once comes in through
+// std::call_once, the names through thread naming, thread creation and its
+// stack size through the pool. On aarch64 every one of them dates from its
+// port's first glibc, 2.17.
+#if defined(__x86_64__)
 __asm__(".symver pthread_once,pthread_once@GLIBC_2.2.5");
 __asm__(".symver pthread_getname_np,pthread_getname_np@GLIBC_2.12");
 __asm__(".symver pthread_setname_np,pthread_setname_np@GLIBC_2.12");
+__asm__(".symver pthread_create,pthread_create@GLIBC_2.2.5");
+__asm__(".symver pthread_attr_setstacksize,pthread_attr_setstacksize@GLIBC_2.2.5");
+#else
+__asm__(".symver pthread_once,pthread_once@GLIBC_2.17");
+__asm__(".symver pthread_getname_np,pthread_getname_np@GLIBC_2.17");
+__asm__(".symver pthread_setname_np,pthread_setname_np@GLIBC_2.17");
+__asm__(".symver pthread_create,pthread_create@GLIBC_2.17");
+__asm__(".symver pthread_attr_setstacksize,pthread_attr_setstacksize@GLIBC_2.17");
+#endif
+
+// GCC 12's runtime gave condition_variable::wait a second version that lets
+// thread cancellation unwind through it; the first (GCC 4.4's) is the same
+// wait, and nothing here cancels threads.
+__asm__(".symver _ZNSt18condition_variable4waitERSt11unique_lockISt5mutexE,"
+        "_ZNSt18condition_variable4waitERSt11unique_lockISt5mutexE@GLIBCXX_3.4.11");
 
 // libstdc++'s reference counts (shared_ptr, locales, strings of the old ABI)
 // skip the atomic instruction when glibc's flag (2.32 on) says the process

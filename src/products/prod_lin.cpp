@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <future>
-#include <source_location>
 #include <span>
 #include <thread>
 #include <utility>
@@ -110,7 +109,7 @@ Quad fill_half(const Lin& a, const Lin& b, const HalfPlan& plan, Quad h) {
     const float a_p = at(a.coef_list, j);
     // The suffix starts at the cursor; it may be empty, but not start beyond.
     if (k > b.coef_list.size())
-      fail_index_out_of_bounds(b.coef_list.size(), k, std::source_location::current());
+      fail_index_out_of_bounds(b.coef_list.size(), k, SourceLocation::current());
     h.index_list.push_back(p);
     std::copy(idx_b.begin() + static_cast<std::ptrdiff_t>(k), idx_b.end(),
               h.index_list_list[j].data());
@@ -128,7 +127,7 @@ Quad half_product_on_worker(const Lin& a, const Lin& b, const HalfPlan& plan) {
   std::future<Quad> receiver = sender.get_future();
   {
     // Scoped: joined at the end of the block, also when unwinding.
-    std::jthread worker = spawn_thread<std::jthread>(
+    JoiningThread worker = spawn_thread<JoiningThread>(
         [&a, &b, &plan, rows = reserve_half(b, plan), sender = std::move(sender)]() mutable {
           platform::name_this_thread("vf-prod-lin");
           run_and_send(sender, [&] { return fill_half(a, b, plan, std::move(rows)); });

@@ -1,6 +1,6 @@
 #include "products/square_parallel.hpp"
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -88,6 +88,30 @@ void fill_pairs(const WorkerDescriptor& w) {
   }
 }
 
+/// Where a worker waits until its owner opens it. (C++20's atomic wait would
+/// do, but the runtime of MinGW-w64's GCC 12 can lose its wake-up on Windows
+/// and leave the worker waiting for ever.)
+class Gate {
+ public:
+  void open() noexcept {
+    {
+      std::lock_guard lock(mutex_);
+      opened_ = true;
+    }
+    changed_.notify_one();
+  }
+
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return opened_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool opened_ = false;
+};
+
 /// Threads of one call. Whatever has not been joined when the call unwinds
 /// is detached, to finish on its own with its own references.
 ///
@@ -117,12 +141,12 @@ class CallWorkers {
   void start(WorkerDescriptor descriptor) {
     std::promise<void> channel;
     outcomes_.push_back(channel.get_future());
-    auto released = released_.emplace_back(std::make_shared<std::atomic<bool>>(false));
+    auto released = released_.emplace_back(std::make_shared<Gate>());
     threads_.push_back(spawn_thread(
         [w = std::move(descriptor), channel = std::move(channel), released]() mutable {
           platform::name_this_thread("vf-square");
           run_and_send(channel, [&] { fill_pairs(w); });
-          released->wait(false);
+          released->wait();
         }));
   }
 
@@ -137,13 +161,12 @@ class CallWorkers {
 
  private:
   void release(std::size_t t) noexcept {
-    released_[t]->store(true);
-    released_[t]->notify_one();
+    released_[t]->open();
   }
 
   std::vector<std::thread> threads_;
   std::vector<std::future<void>> outcomes_;
-  std::vector<std::shared_ptr<std::atomic<bool>>> released_;
+  std::vector<std::shared_ptr<Gate>> released_;
 };
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <vector>
 
 #include "core/failure.hpp"
@@ -23,7 +22,7 @@ namespace vf {
 template <class Diagonal>
 void fill_square_row(const std::vector<std::uint64_t>& idx, const std::vector<float>& coef,
                      std::size_t r, Diagonal diagonal, std::uint64_t* cols, float* coefs,
-                     std::source_location where = std::source_location::current()) {
+                     SourceLocation where = SourceLocation::current()) {
   const std::size_t n = idx.size();
   // One bounds test up front keeps the inner loop free of checks.
   if (coef.size() < n) fail_index_out_of_bounds(coef.size(), std::max(r, coef.size()), where);

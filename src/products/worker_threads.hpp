@@ -8,7 +8,6 @@
 #include <exception>
 #include <new>
 #include <future>
-#include <source_location>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -20,6 +19,22 @@
 #include "platform/threads.hpp"
 
 namespace vf {
+
+/// A thread joined when it goes out of scope, also when unwinding: what
+/// std::jthread does, which not every standard library has.
+class JoiningThread {
+ public:
+  template <class Fn>
+  explicit JoiningThread(Fn&& fn) : thread_(std::forward<Fn>(fn)) {}
+  JoiningThread(JoiningThread&&) noexcept = default;
+  JoiningThread& operator=(JoiningThread&&) = delete;
+  ~JoiningThread() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 /// Starts a thread running fn(), or fails with "failed to spawn thread".
 template <class Thread = std::thread, class Fn>
@@ -63,7 +78,7 @@ void run_and_send(std::promise<T>& channel, Work&& work) {
 /// such.
 template <class T>
 T receive(std::future<T>& channel,
-          std::source_location where = std::source_location::current()) {
+          SourceLocation where = SourceLocation::current()) {
   try {
     return channel.get();
   } catch (const std::bad_alloc&) {

@@ -47,7 +47,7 @@ void NameTable::fail_unnamed(std::uint64_t b) const {
   const bool beyond = b >= names_.size();
   if (table_name_.empty()) {
     // What at() gives on the table, then on the entry's first two numbers.
-    const auto where = std::source_location::current();
+    const auto where = SourceLocation::current();
     if (beyond) fail_index_out_of_bounds(names_.size(), b, where);
     fail_index_out_of_bounds(lengths_[b], lengths_[b], where);
   }

@@ -12,6 +12,7 @@
 #include "platform/forced_unwind.hpp"
 #include "core/memory_budget.hpp"
 #include "core/parallel.hpp"
+#include "core/shared_flag.hpp"
 #include "qubo/key_runs.hpp"
 #include "qubo/name_ranking.hpp"
 
@@ -22,12 +23,8 @@ namespace {
 // gathered on the calling thread.
 constexpr std::size_t kEntriesPerTask = std::size_t{1} << 14;
 
-/// Sets flag[rank] once; rows on several pool threads mark the same names,
-/// so the flag is read before it is written.
-void mark(std::uint8_t* flags, std::uint32_t rank) noexcept {
-  std::atomic_ref<std::uint8_t> flag(flags[rank]);
-  if (flag.load(std::memory_order_relaxed) == 0) flag.store(1, std::memory_order_relaxed);
-}
+/// Sets flag[rank]; rows on several pool threads mark the same names.
+void mark(std::uint8_t* flags, std::uint32_t rank) noexcept { set_shared_flag(flags[rank]); }
 
 class Gatherer {
  public:

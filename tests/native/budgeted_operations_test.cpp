@@ -46,8 +46,9 @@ std::atomic<std::uint64_t> peak{0};
 
 /// What glibc's malloc holds for the block at p: its usable size, rounded as
 /// glibc rounds a request (a size word, 16-byte chunks, 32 at least). Under
-/// the sanitizers the usable size is the size asked for, which would
-/// make every exact need look too large; with glibc this changes nothing.
+/// the sanitizers, and with allocators that report the size asked for
+/// (Windows'), the usable size is that size, which would make every exact
+/// need look too large; with glibc this changes nothing.
 std::uint64_t block_bytes(void* p) {
   const std::uint64_t asked = vf::platform::block_usable_size(p);
   return std::max<std::uint64_t>(32, (asked + 8 + 15) & ~std::uint64_t{15}) - 8;

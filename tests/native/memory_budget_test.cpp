@@ -1,7 +1,9 @@
 // The memory budget: saturating byte counts, the shortfall and its message,
 // and the figures read from the system.
 
+#if __has_include(<sys/resource.h>)
 #include <sys/resource.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -55,6 +57,7 @@ int main() {
   const std::uint64_t free_now = vf::available_memory();
   check(free_now > 0, "some memory is available");
   check(shortfall_text("op", vf::Bytes(kMax)) != "", "2^64 bytes never fit");
+#if defined(RLIMIT_AS)  // POSIX systems
   rlimit limit{};
   getrlimit(RLIMIT_AS, &limit);
   if (limit.rlim_cur == RLIM_INFINITY) {  // not under the sanitizers' own limits
@@ -64,5 +67,6 @@ int main() {
     check(vf::available_memory() <= tight.rlim_cur, "the address-space limit bounds the figure");
     setrlimit(RLIMIT_AS, &limit);
   }
+#endif
   return checks::verdict();
 }

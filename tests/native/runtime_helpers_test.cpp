@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
-#include <ext/atomicity.h>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -18,6 +17,10 @@
 #include <thread>
 #include <typeinfo>
 #include <vector>
+
+#if defined(__GLIBCXX__)
+#include <ext/atomicity.h>
+#endif
 
 #include "checks.hpp"
 #include "platform/threads.hpp"
@@ -118,6 +121,7 @@ void check_call_once_runs_once() {
   check(runs == 1, "call_once ran its function " + std::to_string(runs) + " times");
 }
 
+#if defined(__GLIBCXX__)
 void check_counts_are_atomic_once_threads_ran() {
   // libstdc++'s reference counts (shared_ptr, locales) skip the atomic
   // instruction while this says the process has one thread; it must not
@@ -126,6 +130,7 @@ void check_counts_are_atomic_once_threads_ran() {
   check(!__gnu_cxx::__is_single_threaded(),
         "reference counts are updated without atomic instructions after a thread ran");
 }
+#endif
 
 void check_thread_names_round_trip() {
   std::string seen;
@@ -143,7 +148,10 @@ int main() {
   check_exception_ptr_counts_references();
   check_allocator_overflow_throws_bad_array_new_length();
   check_call_once_runs_once();
+#if defined(__GLIBCXX__)
+  // Only libstdc++ has the single-thread shortcut.
   check_counts_are_atomic_once_threads_ran();
+#endif
   check_thread_names_round_trip();
   return checks::verdict();
 }
