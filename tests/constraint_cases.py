@@ -2,13 +2,10 @@
 compared by their bits, forms evaluated at an assignment."""
 
 import math
-import subprocess
-import sys
 import textwrap
-import os
 from fractions import Fraction
 
-from helpers import bits
+from helpers import bits, outcome_under_address_limit
 
 
 def csr(rows):
@@ -42,33 +39,8 @@ def energy(quad, ones):
     return total
 
 
-CHILD = """
-import os, resource
-import numpy as np
-import veltranefunc_arrays as va
-
-def mapped():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
-
-{setup}
-soft, hard = resource.getrlimit(resource.RLIMIT_AS)
-resource.setrlimit(resource.RLIMIT_AS, (mapped() + {margin}, hard))
-try:
-    result = {call}
-except MemoryError as error:
-    print("MemoryError:", error)
-else:
-    print("built")
-"""
-
-
 def run_limited(setup, call, margin):
     """What `call` gives in a child process whose address space is what it
-    has mapped after `setup`, plus `margin` bytes."""
-    script = CHILD.format(setup=textwrap.dedent(setup), call=call, margin=margin)
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
-    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                          timeout=120, env=env)
-    assert done.returncode == 0, done.stderr
-    return done.stdout.strip()
+    has mapped after `setup`, plus `margin` bytes; the child names the
+    sibling module va."""
+    return outcome_under_address_limit("va = vfa\n" + textwrap.dedent(setup), call, margin)

@@ -7,7 +7,9 @@ import os
 import math
 import re
 import struct
+import subprocess
 import sys
+import textwrap
 from contextlib import contextmanager
 
 import pytest
@@ -161,3 +163,48 @@ class Touch:
     def __float__(self):
         self.action()
         return float(self.value)
+
+
+_ADDRESS_LIMITED_CHILD = """
+import os, resource, sys
+sys.path.insert(0, {path!r})
+import veltranefunc as vf
+import veltranefunc_arrays as vfa
+try:
+    import numpy as np
+except ImportError:
+    np = None
+
+def mapped():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+
+{setup}
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+resource.setrlimit(resource.RLIMIT_AS, (mapped() + {margin}, hard))
+try:
+    result = {call}
+except BaseException as error:
+    outcome = type(error).__name__ + ": " + str(error)
+else:
+    outcome = "no error"
+resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+print(outcome)
+"""
+
+
+def outcome_under_address_limit(setup, call, margin):
+    """What `call` gives ("TypeName: message", or "no error") in a child
+    process whose address space is what it has mapped after `setup`, plus
+    `margin` bytes: the way to test a MemoryError without filling the
+    machine. The child has veltranefunc as vf, veltranefunc_arrays as vfa
+    and numpy as np (None where it is missing)."""
+    import veltranefunc
+
+    script = _ADDRESS_LIMITED_CHILD.format(
+        path=os.path.dirname(os.path.abspath(veltranefunc.__file__)),
+        setup=textwrap.dedent(setup), call=call, margin=margin)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=300)
+    assert done.returncode == 0, (done.returncode, done.stderr)
+    return done.stdout.strip()

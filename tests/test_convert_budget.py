@@ -10,12 +10,11 @@ message tells the two apart."""
 
 import os
 import re
-import subprocess
-import sys
 
 import pytest
 
 import veltranefunc as vf
+from helpers import outcome_under_address_limit
 
 pytestmark = pytest.mark.skipif(
     bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
@@ -24,16 +23,8 @@ pytestmark = pytest.mark.skipif(
 
 MiB = 1 << 20
 
-CHILD = """
-import os, resource, sys
-sys.path.insert(0, {path!r})
-import veltranefunc as vf
-import veltranefunc_arrays as vfa
-try:
-    import numpy as np
-except ImportError:
-    np = None
-
+# A sequence without a length, defined in each child.
+UNSIZED = """
 class Unsized:
     '''A sequence without a length: its vector can only grow.'''
     def __init__(self, n):
@@ -42,22 +33,6 @@ class Unsized:
         raise AssertionError("read by iteration")
     def __iter__(self):
         return iter(range(self.n))
-
-def mapped():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
-
-{setup}
-soft, hard = resource.getrlimit(resource.RLIMIT_AS)
-resource.setrlimit(resource.RLIMIT_AS, (mapped() + {margin}, hard))
-try:
-    result = {call}
-except BaseException as error:
-    outcome = type(error).__name__ + ": " + str(error)
-else:
-    outcome = "no error"
-resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
-print(outcome)
 """
 
 SHORTFALL = re.compile(
@@ -67,14 +42,7 @@ SHORTFALL = re.compile(
 
 
 def run_child(setup, call, margin):
-    done = subprocess.run(
-        [sys.executable, "-c", CHILD.format(
-            path=os.path.dirname(os.path.abspath(vf.__file__)), setup=setup, call=call,
-            margin=margin)],
-        capture_output=True, text=True, timeout=300,
-    )
-    assert done.returncode == 0, (done.returncode, done.stderr)
-    return done.stdout.strip()
+    return outcome_under_address_limit(UNSIZED + setup, call, margin)
 
 
 NUMPY = "assert np is not None"
