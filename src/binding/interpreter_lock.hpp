@@ -18,11 +18,12 @@
 #include <utility>
 
 #include "binding/python.hpp"
+#include "platform/threads.hpp"
 
 namespace vf::py {
 namespace detail {
 
-inline thread_local PyThreadState* entered_with = nullptr;
+VF_TLS_AT_THREAD_START inline thread_local PyThreadState* entered_with = nullptr;
 
 inline PyThreadState* current_thread_state() noexcept {
 #if PY_VERSION_HEX >= 0x030D0000

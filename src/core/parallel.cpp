@@ -61,7 +61,7 @@ struct Pool {
 
 // Set on the pool's workers, and on a caller while its map runs: a map
 // called there runs serially.
-thread_local bool inside_map = false;
+VF_TLS_AT_THREAD_START thread_local bool inside_map = false;
 
 // The pool of this process, started on the first parallel map. After a fork
 // the child drops it without touching it (its workers do not exist there,

@@ -4,6 +4,16 @@
 #include <cstddef>
 #include <string>
 
+// A thread_local of a module loaded at run time is allocated on a thread's
+// first use of it, and glibc ends the process when that allocation finds no
+// memory. Marked with this, a small one lives in the block each thread gets
+// as it starts, so that running out of memory fails the start instead.
+#if defined(__ELF__)
+#define VF_TLS_AT_THREAD_START [[gnu::tls_model("initial-exec")]]
+#else
+#define VF_TLS_AT_THREAD_START
+#endif
+
 namespace vf::platform {
 
 /// Processors this process may run on (its affinity mask where the system
