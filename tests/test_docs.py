@@ -114,6 +114,9 @@ def test_page_runs(page):
             if os.environ.get("VELTRANEFUNC_DOCS_COMPLETE") == "1":
                 pytest.fail(message)
             pytest.skip(message)
+    # The child sees this interpreter's path: under the sanitizers
+    # sys.executable is the base interpreter, outside the environment.
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
     result = subprocess.run([sys.executable, "-c", RUNNER, str(page), str(ROOT / "tests")],
-                            capture_output=True, text=True, timeout=600, cwd=ROOT)
+                            capture_output=True, text=True, timeout=600, cwd=ROOT, env=env)
     assert result.returncode == 0, result.stdout + result.stderr

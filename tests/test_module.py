@@ -4,6 +4,7 @@ symbols each extension exports and the libraries it needs."""
 
 import importlib
 import inspect
+import os
 import pathlib
 import re
 import subprocess
@@ -161,6 +162,10 @@ def test_module_needs_only_the_system_runtime(name):
         pytest.skip("not an ELF extension")
     needed = needed_libraries(path)
     runtime = LLVM_RUNTIME if "libc++.so.1" in needed else RUNTIME
-    others = [lib for lib in needed if not runtime.fullmatch(lib)]
+    # A sanitizer build links the sanitizers' runtimes too.
+    sanitizers = re.compile(r"lib(asan|ubsan)\.so\.\d+") if os.environ.get(
+        "VELTRANEFUNC_SANITIZER") else None
+    others = [lib for lib in needed
+              if not runtime.fullmatch(lib) and not (sanitizers and sanitizers.fullmatch(lib))]
     assert not others, others
     assert library_search_paths(path) == []
