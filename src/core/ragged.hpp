@@ -141,7 +141,7 @@ class Ragged {
   friend bool operator==(const Ragged& x, const Ragged& y) {
     if (x.size() != y.size()) return false;
     for (std::size_t r = 0; r < x.size(); ++r)
-      if (!std::ranges::equal(x[r], y[r])) return false;
+      if (!std::equal(x[r].begin(), x[r].end(), y[r].begin(), y[r].end())) return false;
     return true;
   }
 

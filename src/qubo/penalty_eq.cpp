@@ -144,7 +144,9 @@ class RowBuilder {
     const std::size_t end = rows_.structure.end(o.constraint);
     const std::size_t n = end - o.position;
     const float* a = rows_.coefs.data() + o.position;
-    const auto [w, d] = factors(o.constraint);
+    // Plain copies: clang 14 lets no lambda capture a structured binding.
+    const auto [weight, diagonal_shift] = factors(o.constraint);
+    const float w = weight, d = diagonal_shift;
     const float a_p = a[0];
     const float twice = a_p + a_p;
     append_row(form, rows_.structure.indices[o.position],

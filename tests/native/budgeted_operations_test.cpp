@@ -323,7 +323,7 @@ int main() {
   // Rows out of ascending order take the export's sort, which the bound covers too.
   vf::Quad reversed = qubo;
   for (std::size_t r = 0; r < reversed.index_list_list.size(); ++r)
-    std::ranges::reverse(reversed.index_list_list[r]);
+    std::reverse(reversed.index_list_list[r].begin(), reversed.index_list_list[r].end());
   check_operation<vf::NamedEntries>(
       "quad_todict", Tightness::bound,
       [&] { return vf::gather_named_entries(reversed, names); }, same_entries);
