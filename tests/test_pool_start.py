@@ -68,6 +68,18 @@ def worker_stack_bytes():
     return soft if 0 < soft < 1 << 30 else 8 * MIB
 
 
+# What glibc reserves as a thread's first allocation makes it a malloc arena
+# of its own: 64 MiB of address space, aligned by mapping twice that first.
+ARENA_RESERVE = 128 * MIB
+
+
+def pool_bytes():
+    """Address space for every worker the pool may start, one per processor
+    the process may use: a stack and a malloc arena each. Only reserved, so
+    a limit this generous costs the machine nothing."""
+    return len(os.sched_getaffinity(0)) * (worker_stack_bytes() + ARENA_RESERVE)
+
+
 def first_call_outcome(path, margin):
     try:
         result = subprocess.run(
@@ -101,4 +113,5 @@ def test_first_parallel_call_short_of_memory(path, margin):
 
 @pytest.mark.parametrize("path", ["caller", "after_fork", "prod_lin"])
 def test_first_parallel_call_with_room(path):
-    assert first_call_outcome(path, worker_stack_bytes() + 64 * MIB) == "result"
+    room = pool_bytes() + worker_stack_bytes() + 64 * MIB
+    assert first_call_outcome(path, room) == "result"

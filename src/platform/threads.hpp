@@ -16,9 +16,18 @@
 
 namespace vf::platform {
 
+/// Where Linux tells the processor time a process may take: the system's
+/// files unless a test points them at fixtures (unused elsewhere).
+struct ProcessorSources {
+  std::string self_cgroup = "/proc/self/cgroup";
+  std::string cgroup_root = "/sys/fs/cgroup";  // version 1 groups under <root>/cpu
+};
+
 /// Processors this process may run on (its affinity mask where the system
-/// has one), at least 1.
-unsigned usable_processors() noexcept;
+/// has one), at least 1. On Linux no more than the processor time its
+/// control groups allow, rounded up: a container given two processors' time
+/// on a large machine gains nothing from more threads than two.
+unsigned usable_processors(const ProcessorSources& sources = {}) noexcept;
 
 /// Processors configured in the machine, as the system reports them (may
 /// be below 1 when it cannot tell).

@@ -5,23 +5,21 @@
 // the list afresh. fopen is taken over in this executable to log the paths.
 
 #include <dlfcn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "checks.hpp"
+#include "fixture_root.hpp"
 #include "core/memory_budget.hpp"
 
 using checks::check;
-namespace fs = std::filesystem;
+using checks::FixtureRoot;
 
 namespace {
 
@@ -30,36 +28,11 @@ std::vector<std::string>* opened = nullptr;  // logged while set
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 std::string mib(std::uint64_t n) { return std::to_string(n * kMiB) + "\n"; }
 
-/// A fresh folder of fixture files, removed when done.
-struct FixtureRoot {
-  FixtureRoot() {
-    std::string pattern = (fs::temp_directory_path() / "vf-reads-XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-  }
-  FixtureRoot(const FixtureRoot&) = delete;
-  FixtureRoot& operator=(const FixtureRoot&) = delete;
-  ~FixtureRoot() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-  void write(const std::string& name, const std::string& text) const {
-    fs::create_directories((path / name).parent_path());
-    std::ofstream(path / name) << text;
-  }
-  vf::MemorySources sources() const {
-    return {.meminfo = (path / "meminfo").string(),
-            .statm = (path / "statm").string(),
-            .self_cgroup = (path / "cgroup").string(),
-            .cgroup_root = (path / "root").string()};
-  }
-  fs::path path;
-};
-
 /// The paths one check opens, relative to the fixture root, and its figure.
 std::pair<std::vector<std::string>, std::uint64_t> opens_of_a_check(const FixtureRoot& root) {
   std::vector<std::string> log;
   opened = &log;
-  const std::uint64_t headroom = vf::control_group_headroom(root.sources());
+  const std::uint64_t headroom = vf::control_group_headroom(root.memory_sources());
   opened = nullptr;
   const std::string prefix = root.path.string() + "/";
   for (std::string& path : log)

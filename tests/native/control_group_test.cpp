@@ -4,11 +4,7 @@
 // to count when no figure can be read at all. Nothing here touches the
 // machine's real control groups.
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <string>
@@ -16,10 +12,11 @@
 #include <vector>
 
 #include "checks.hpp"
+#include "fixture_root.hpp"
 #include "core/memory_budget.hpp"
 
 using checks::check;
-namespace fs = std::filesystem;
+using checks::FixtureRoot;
 
 namespace {
 
@@ -96,35 +93,6 @@ const std::vector<Case> kCases = {
     {"no list of groups: no limit", {}, kMax},
 };
 
-/// A fresh folder for one case's files, removed when done.
-struct FixtureRoot {
-  FixtureRoot() {
-    std::string pattern = (fs::temp_directory_path() / "vf-memory-XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-  }
-  FixtureRoot(const FixtureRoot&) = delete;
-  FixtureRoot& operator=(const FixtureRoot&) = delete;
-  ~FixtureRoot() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-
-  void write(const FixtureFile& file) const {
-    const fs::path where = path / file.first;
-    fs::create_directories(where.parent_path());
-    std::ofstream(where) << file.second;
-  }
-
-  vf::MemorySources sources() const {
-    return {.meminfo = (path / "meminfo").string(),
-            .statm = (path / "statm").string(),
-            .self_cgroup = (path / "cgroup").string(),
-            .cgroup_root = (path / "root").string()};
-  }
-
-  fs::path path;
-};
-
 bool refused(vf::Bytes needed) {
   try {
     vf::require_memory("op", needed);
@@ -140,8 +108,8 @@ int main() {
   for (const Case& c : kCases) {
     const FixtureRoot root;
     check(!root.path.empty(), "a fixture folder can be made");
-    for (const FixtureFile& file : c.files) root.write(file);
-    const std::uint64_t headroom = vf::control_group_headroom(root.sources());
+    for (const auto& [name, text] : c.files) root.write(name, text);
+    const std::uint64_t headroom = vf::control_group_headroom(root.memory_sources());
     check(headroom == c.headroom, std::string(c.name) + ": headroom " + std::to_string(headroom) +
                                       ", expected " + std::to_string(c.headroom));
   }
@@ -150,11 +118,11 @@ int main() {
   // smallest of the system's and the group's.
   {
     const FixtureRoot root;
-    for (const FixtureFile& file : kCases[0].files) root.write(file);
-    root.write({"meminfo", "MemTotal: 8000000 kB\nMemAvailable: 4000000 kB\n"});
-    vf::set_memory_sources_for_testing(root.sources());
+    for (const auto& [name, text] : kCases[0].files) root.write(name, text);
+    root.write("meminfo", "MemTotal: 8000000 kB\nMemAvailable: 4000000 kB\n");
+    vf::set_memory_sources_for_testing(root.memory_sources());
     check(vf::available_memory() == kCases[0].headroom, "the group's headroom is the smallest");
-    root.write({"meminfo", "MemTotal: 8000000 kB\nMemAvailable: 1000 kB\n"});
+    root.write("meminfo", "MemTotal: 8000000 kB\nMemAvailable: 1000 kB\n");
     check(vf::available_memory() == 1000 * 1024, "MemAvailable is the smallest");
   }
 
@@ -162,7 +130,7 @@ int main() {
   // large to count is still refused.
   {
     const FixtureRoot root;  // empty: none of the files exists
-    vf::set_memory_sources_for_testing(root.sources());
+    vf::set_memory_sources_for_testing(root.memory_sources());
     check(vf::available_memory() == kMax, "no figure readable: nothing limits");
     check(refused(vf::Bytes(vf::Bytes::kSaturated)), "a saturated need is refused");
     check(refused(vf::Bytes::of(kMax, 3)), "a product past 2^64 is refused");

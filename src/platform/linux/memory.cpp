@@ -13,41 +13,24 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory.hpp"
 
+#include "platform/linux/control_groups.hpp"
+
 namespace vf::platform {
 namespace {
-
-/// Closes the file however the reader leaves.
-struct File {
-  explicit File(const std::string& path) : handle(std::fopen(path.c_str(), "re")) {}
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() {
-    if (handle != nullptr) std::fclose(handle);
-  }
-  std::FILE* handle;
-};
 
 std::uint64_t times(std::uint64_t a, std::uint64_t b) {
   std::uint64_t product;
   return __builtin_mul_overflow(a, b, &product) ? kUnlimited : product;
 }
 
-/// The first number in the file, if it starts with one ("max" does not).
-std::optional<std::uint64_t> read_number(const std::string& path) {
-  File file(path);
-  std::uint64_t value;
-  if (file.handle == nullptr || std::fscanf(file.handle, "%" SCNu64, &value) != 1)
-    return std::nullopt;
-  return value;
-}
-
 /// MemAvailable of the meminfo file, in bytes.
 std::uint64_t system_available(const std::string& meminfo) {
-  File file(meminfo);
+  ReadFile file(meminfo);
   if (file.handle == nullptr) return kUnlimited;
   char line[256];
   std::uint64_t kib;
@@ -68,7 +51,7 @@ std::uint64_t address_space_headroom(const std::string& statm) {
 
 /// The value of `key` in a "<key> <value>" file (memory.stat), if there.
 std::optional<std::uint64_t> read_stat(const std::string& path, const char* key) {
-  File file(path);
+  ReadFile file(path);
   if (file.handle == nullptr) return std::nullopt;
   char name[128];
   std::uint64_t value;
@@ -86,6 +69,7 @@ struct GroupFiles {
 constexpr GroupFiles kVersion2{"/memory.max", "/memory.current", "inactive_file"};
 constexpr GroupFiles kVersion1{"/memory.limit_in_bytes", "/memory.usage_in_bytes",
                                "total_inactive_file"};
+constexpr Controller kMemory{"memory", kVersion1.limit, kVersion2.limit};
 
 /// A group with a limit file: the folder and its interface version.
 struct Group {
@@ -103,39 +87,13 @@ struct GroupList {
   const GroupList* replaced = nullptr;  // kept: see groups_of
 };
 
-bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-/// Every group holding the process, from its own up to the root, that has a
-/// limit file: a group's limit holds for everything below it. Groups without
-/// one (the root of version 2, paths of another namespace) are left out
-/// here, once, rather than failing to open on every check.
+/// Every group holding the process, from its own up to the root, that has
+/// a memory limit file: a group's limit holds for everything below it.
 GroupList read_groups(const MemorySources& sources) {
   GroupList list{::getpid(), sources.self_cgroup, sources.cgroup_root, {}, nullptr};
-  File file(sources.self_cgroup);
-  if (file.handle == nullptr) return list;
-  char line[4096];
-  while (std::fgets(line, sizeof line, file.handle) != nullptr) {
-    // "<id>:<controllers>:<path>"; version 2 is "0::<path>".
-    std::string entry(line, std::strcspn(line, "\n"));
-    const std::size_t first = entry.find(':');
-    const std::size_t second = entry.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
-    const std::string controllers = entry.substr(first + 1, second - first - 1);
-    const bool v2 = controllers.empty();
-    const bool v1 = ("," + controllers + ",").find(",memory,") != std::string::npos;
-    if (!v1 && !v2) continue;
-    const GroupFiles* files = v2 ? &kVersion2 : &kVersion1;
-    const std::string root = v2 ? sources.cgroup_root : sources.cgroup_root + "/memory";
-    // The path starts with '/'; the root group is "/" (kept as "").
-    std::string path = entry.substr(second + 1);
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    while (true) {
-      const std::string folder = root + path;
-      if (exists(folder + files->limit)) list.groups.push_back({folder, files});
-      if (path.empty()) break;
-      path.erase(path.find_last_of('/'));
-    }
-  }
+  for (GroupFolder& group :
+       groups_holding_process(sources.self_cgroup, sources.cgroup_root, kMemory))
+    list.groups.push_back({std::move(group.folder), group.version2 ? &kVersion2 : &kVersion1});
   return list;
 }
 

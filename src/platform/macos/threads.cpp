@@ -9,7 +9,7 @@
 
 namespace vf::platform {
 
-unsigned usable_processors() noexcept {
+unsigned usable_processors(const ProcessorSources&) noexcept {
   return static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
 }
 

@@ -29,7 +29,7 @@ const DWORD first_thread = GetCurrentThreadId();
 
 }  // namespace
 
-unsigned usable_processors() noexcept {
+unsigned usable_processors(const ProcessorSources&) noexcept {
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
     return static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process)));
