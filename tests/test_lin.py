@@ -36,6 +36,27 @@ def test_constructor_keeps_contents_as_given(index_list, coef_list):
     assert Lin(coef_list=coef_list, index_list=index_list).index_list == index_list
 
 
+# Ranges are read from their start and step where every item is an index;
+# the others item by item. Either way a range gives what its list gives.
+@pytest.mark.parametrize(
+    "indices",
+    [range(0), range(5), range(7, 3, -1), range(10, 100, 7), range(2**62, 2**62 + 3),
+     range(2**63 - 2, 2**63 + 2), range(2**64 - 3, 2**64), range(2**64 - 1, 2**64 + 1),
+     range(-2, 3), range(3, -2, -1), range(5, 5), range(2**70, 2**70 + 1)],
+    ids=repr,
+)
+def test_range_reads_as_its_list(indices):
+    def outcome(make, index_list):
+        try:
+            return make(index_list, []).index_list
+        except Exception as error:
+            return type(error), str(error)
+
+    expected = outcome(Lin, list(indices))
+    assert outcome(Lin, indices) == expected
+    assert outcome(lambda *a: Lin.__new__(Lin, *a), indices) == expected
+
+
 def test_reads_are_fresh_lists():
     lin = Lin([1, 2], [1.0, 2.0])
     first = lin.index_list

@@ -1,6 +1,7 @@
 #include "binding/convert.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -197,6 +198,46 @@ std::vector<Item> to_vector(PyObject* object, ConvertItem convert_item) {
   return read_sequence<Collector<Item>, std::is_arithmetic_v<Item>>(object, convert_item);
 }
 
+/// A range's integer attribute as a long long; none when it does not fit.
+std::optional<long long> range_field(PyObject* range, PyObject* name) {
+  OwnedRef field = require(PyObject_GetAttr(range, name));
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(field.get(), &overflow);
+  if (value == -1 && PyErr_Occurred()) throw PythonErrorSet{};
+  if (overflow != 0) return std::nullopt;
+  return value;
+}
+
+/// A range of indices filled without making an int for every item, when
+/// its first and last items are both indices (and so is every item between
+/// them). Otherwise none: it is read item by item, which raises whatever
+/// that raises.
+std::optional<std::vector<std::uint64_t>> read_index_range(PyObject* object) {
+  if (!PyRange_Check(object)) return std::nullopt;
+  static PyObject* const start_name = require(PyUnicode_InternFromString("start")).release();
+  static PyObject* const step_name = require(PyUnicode_InternFromString("step")).release();
+  const Py_ssize_t length = PySequence_Size(object);
+  if (length < 0) {  // more items than an index can count
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  const std::optional<long long> start = range_field(object, start_name);
+  const std::optional<long long> step = range_field(object, step_name);
+  long long last;
+  if (!start || !step || *start < 0 ||
+      __builtin_mul_overflow(*step, static_cast<long long>(length > 0 ? length - 1 : 0), &last) ||
+      __builtin_add_overflow(last, *start, &last) || last < 0)
+    return std::nullopt;
+  require_memory(kReadingArguments, vector_bytes<std::uint64_t>(static_cast<std::size_t>(length)));
+  std::vector<std::uint64_t> out(static_cast<std::size_t>(length));
+  auto value = static_cast<std::uint64_t>(*start);
+  for (std::uint64_t& item : out) {
+    item = value;
+    value += static_cast<std::uint64_t>(*step);  // wraps past the last: never read
+  }
+  return out;
+}
+
 /// Exact lists and tuples hold Python objects: they are never buffers.
 bool may_be_buffer(PyObject* object) {
   return !PyList_CheckExact(object) && !PyTuple_CheckExact(object);
@@ -224,6 +265,7 @@ float to_coef(PyObject* object) {
 }
 
 std::vector<std::uint64_t> to_index_list(PyObject* object) {
+  if (auto range = read_index_range(object)) return std::move(*range);
   if (may_be_buffer(object))
     if (auto bulk = read_index_buffer(object)) return std::move(*bulk);
   return to_vector<std::uint64_t>(object, to_index);

@@ -7,12 +7,23 @@
 namespace vf::py {
 namespace {
 
+constexpr Signature<2> kNewSignature{"Lin.__new__()", {"index_list", "coef_list"}};
+
 PyObject* lin_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guard([&] {
-    static constexpr Signature<2> kSignature{"Lin.__new__()", {"index_list", "coef_list"}};
-    const Arguments bound(kSignature, args, kwargs);
+    const Arguments bound(kNewSignature, args, kwargs);
     Lin value{bound.index_list(0), bound.coef_list(1)};
     return create_object<LinObject>(type, std::move(value));
+  });
+}
+
+// Lin(...) itself: the same as __new__, without packing the arguments into
+// a tuple first. Many forms are built one small Lin at a time.
+PyObject* lin_call(PyObject* type, PyObject* const* args, std::size_t nargsf, PyObject* kwnames) {
+  return guard([&] {
+    const Arguments bound(kNewSignature, args, PyVectorcall_NARGS(nargsf), kwnames);
+    Lin value{bound.index_list(0), bound.coef_list(1)};
+    return create_object<LinObject>(reinterpret_cast<PyTypeObject*>(type), std::move(value));
   });
 }
 
@@ -71,8 +82,10 @@ PyType_Spec lin_spec = {"builtins.Lin", sizeof(LinObject), 0,
 
 PyTypeObject* LinObject::type() {
   static PyTypeObject* type = nullptr;
-  if (type == nullptr)
+  if (type == nullptr) {
     type = reinterpret_cast<PyTypeObject*>(require(PyType_FromSpec(&lin_spec)).release());
+    type->tp_vectorcall = lin_call;  // not a slot before 3.14
+  }
   return type;
 }
 
