@@ -90,6 +90,15 @@ class Ragged {
     offsets_.back() = values_.size();
     return back();
   }
+  /// Appends `count` rows, row k holding length(k) items left unwritten,
+  /// for the caller to fill through operator[]: one resize for them all.
+  template <class RowLength>
+  void add_rows(std::size_t count, RowLength length) {
+    if (offsets_.empty()) offsets_.push_back(0);
+    std::size_t end = values_.size();
+    for (std::size_t k = 0; k < count; ++k) offsets_.push_back(end += length(k));
+    values_.resize(end);
+  }
   /// Drops the last row's items from position `count` on.
   void shrink_last_row(std::size_t count) {
     values_.resize(offsets_[size() - 1] + count);

@@ -43,7 +43,7 @@ void random_sequences() {
     const std::size_t steps = below(12);
     for (std::size_t s = 0; s < steps; ++s) {
       const std::uint64_t v = below(1000);
-      switch (below(model.empty() ? 4 : 8)) {
+      switch (below(model.empty() ? 4 : 9)) {
         case 0: {  // a whole row
           std::vector<std::uint64_t> row(below(6), v);
           table.push_row(row);
@@ -62,7 +62,19 @@ void random_sequences() {
           for (std::size_t k = 0; k < n; ++k) model.back().push_back(v + k);
           break;
         }
-        case 3:  // room, growing geometrically
+        case 3: {  // several rows at once, written in place
+          const std::size_t count = below(4), first = table.size();
+          table.add_rows(count, [&](std::size_t k) { return (k + v) % 4; });
+          for (std::size_t k = 0; k < count; ++k) {
+            model.emplace_back();
+            for (std::size_t j = 0; j < (k + v) % 4; ++j) {
+              table[first + k][j] = v + j;
+              model.back().push_back(v + j);
+            }
+          }
+          break;
+        }
+        case 7:  // room, growing geometrically
           table.reserve_more(below(4), below(20));
           break;
         case 4:  // the last row grows
@@ -87,7 +99,7 @@ void random_sequences() {
           model.back().resize(keep);
           break;
         }
-        default:  // a row's items written through the table
+        case 8:  // a row's items written through the table
           if (!model.back().empty()) {
             table.back()[0] = v;
             model.back()[0] = v;
