@@ -102,9 +102,11 @@ int main() {
 
   // Failures of the body pass unchanged, even when they read like the
   // pool's own, whether the pool runs or not.
+  // The failure comes from a range after the first, which a worker may
+  // run; on a host of one processor the map is one range, which throws.
   const auto throw_beyond_first = [](auto exception) {
-    return [exception](std::size_t begin, std::size_t) {
-      if (begin > 0) throw exception;
+    return [exception](std::size_t begin, std::size_t end) {
+      if (begin > 0 || end == kSize) throw exception;
     };
   };
   for (const bool fail : {true, false}) {
