@@ -326,9 +326,10 @@ std::optional<Ragged<Out>> read_buffer_rows(PyObject* object) {
                  vector_bytes<std::size_t>(rows + 1) + vector_bytes<Out>(Bytes::of(rows, columns).value()));
   Ragged<Out> out;
   out.reserve(rows, rows * columns);
+  out.add_rows(rows, [columns](std::size_t) { return columns; });
   const char* at = static_cast<const char*>(view.buf);
   for (std::size_t b = 0; b < rows; ++b, at += buffer.stride(0)) {
-    if (!convert_row(*element, at, buffer.stride(1), columns, out.add_row(columns).data()))
+    if (!convert_row(*element, at, buffer.stride(1), columns, out[b].data()))
       raise_negative_index();
   }
   return out;

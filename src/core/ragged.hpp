@@ -94,6 +94,7 @@ class Ragged {
   /// for the caller to fill through operator[]: one resize for them all.
   template <class RowLength>
   void add_rows(std::size_t count, RowLength length) {
+    if (count == 0) return;  // as add_row never called: no row starts at all
     if (offsets_.empty()) offsets_.push_back(0);
     std::size_t end = values_.size();
     for (std::size_t k = 0; k < count; ++k) offsets_.push_back(end += length(k));

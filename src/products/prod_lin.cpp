@@ -89,10 +89,8 @@ Quad reserve_half(const Lin& b, const HalfPlan& plan) {
   h.index_list.reserve(plan.rows());
   h.index_list_list.reserve(plan.rows(), columns);
   h.coef_list_list.reserve(plan.rows(), coefficients);
-  for (std::size_t j = 0; j < plan.rows(); ++j) {
-    h.index_list_list.add_row(plan.columns(b, j));
-    h.coef_list_list.add_row(plan.coefficients(b, j));
-  }
+  h.index_list_list.add_rows(plan.rows(), [&](std::size_t j) { return plan.columns(b, j); });
+  h.coef_list_list.add_rows(plan.rows(), [&](std::size_t j) { return plan.coefficients(b, j); });
   return h;
 }
 

@@ -12,11 +12,7 @@ Quad square(const char* operation, const Lin& lin, Diagonal diagonal) {
   // Rows are appended in order into tables sized once: a few allocations
   // whatever n is.
   Quad out;
-  const auto row_length = [n](std::size_t i) { return n - i; };
-  out.index_list_list.reserve(n, triangle(n).value());
-  out.index_list_list.add_rows(n, row_length);
-  out.coef_list_list.reserve(n, triangle(n).value());
-  out.coef_list_list.add_rows(n, row_length);
+  lay_out_square_rows(out, n);
   for (std::size_t i = 0; i < n; ++i)
     fill_square_row(lin.index_list, lin.coef_list, i, diagonal, out.index_list_list[i].data(),
                     out.coef_list_list[i].data());

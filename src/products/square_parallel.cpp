@@ -39,12 +39,7 @@ static_assert(sizeof(RowLock) == kLockedRowBytes);
 /// The locks are created once at their final count and never moved.
 struct SquareRows {
   explicit SquareRows(std::size_t n) : index_locks(n), coef_locks(n) {
-    result.index_list_list.reserve(n, triangle(n).value());
-    result.coef_list_list.reserve(n, triangle(n).value());
-    for (std::size_t r = 0; r < n; ++r) {
-      result.index_list_list.add_row(n - r);
-      result.coef_list_list.add_row(n - r);
-    }
+    lay_out_square_rows(result, n);
   }
   Quad result;
   std::vector<RowLock> index_locks;

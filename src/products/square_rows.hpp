@@ -12,6 +12,7 @@
 
 #include "core/failure.hpp"
 #include "core/memory_budget.hpp"
+#include "core/quad.hpp"
 
 namespace vf {
 
@@ -32,6 +33,16 @@ void fill_square_row(const std::vector<std::uint64_t>& idx, const std::vector<fl
   const float twice = a_r + a_r;
   coefs[0] = diagonal(a_r);
   for (std::size_t j = r + 1; j < n; ++j) coefs[j - r] = twice * a[j];
+}
+
+/// Lays out the n rows of a square in both of out's tables, row r holding
+/// n - r items left unwritten, in room sized once.
+inline void lay_out_square_rows(Quad& out, std::size_t n) {
+  const auto row_length = [n](std::size_t r) { return n - r; };
+  out.index_list_list.reserve(n, triangle(n).value());
+  out.index_list_list.add_rows(n, row_length);
+  out.coef_list_list.reserve(n, triangle(n).value());
+  out.coef_list_list.add_rows(n, row_length);
 }
 
 /// a * a: the diagonal of the plain square.

@@ -33,7 +33,7 @@ std::optional<std::uint64_t> processors_of_quota(std::uint64_t quota, std::uint6
 
 /// Version 2: cpu.max holds "<quota> <period>" or "max <period>".
 std::optional<std::uint64_t> quota_processors_v2(const std::string& folder) {
-  ReadFile file(folder + "/cpu.max");
+  ReadFile file(folder + kProcessor.v2_file);
   std::uint64_t quota, period;
   if (file.handle == nullptr ||
       std::fscanf(file.handle, "%" SCNu64 " %" SCNu64, &quota, &period) != 2)
@@ -43,7 +43,7 @@ std::optional<std::uint64_t> quota_processors_v2(const std::string& folder) {
 
 /// Version 1: cpu.cfs_quota_us (-1 when unlimited) and cpu.cfs_period_us.
 std::optional<std::uint64_t> quota_processors_v1(const std::string& folder) {
-  ReadFile file(folder + "/cpu.cfs_quota_us");
+  ReadFile file(folder + kProcessor.v1_file);
   long long quota;
   if (file.handle == nullptr || std::fscanf(file.handle, "%lld", &quota) != 1 || quota <= 0)
     return std::nullopt;
