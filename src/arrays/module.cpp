@@ -6,6 +6,7 @@
 #include "arrays/functions.hpp"
 #include "arrays/imported_quad.hpp"
 #include "arrays/matrix_object.hpp"
+#include "arrays/model_classes.hpp"
 #include "binding/errors.hpp"
 #include "binding/guard.hpp"
 #include "binding/module_init.hpp"
@@ -35,7 +36,8 @@ ProcessModule module(
     "(quad_fromcoo), sums of many forms (add_lin_list, add_quad_list),\n"
     "constraints in bulk (penalty_eq, penalty_ineq, expand_bin), the handoff\n"
     "to dimod (to_bqm) and the road back from a sampler (layout_bin,\n"
-    "obj_bin_constant, decode_bin).");
+    "obj_bin_constant, decode_bin), and Model, a whole model that keeps its\n"
+    "own books: labels, integers, named constraint blocks, decoding.");
 
 // isinstance(a, collections.abc.Sequence) holds for an Array, as for the
 // lists it stands in for: it has every method the ABC promises.
@@ -51,6 +53,7 @@ OwnedRef init_module() {
     register_sequence(reinterpret_cast<PyObject*>(array_type()));
     add_functions(created, kFunctions);
     add_name(created, "Matrix", reinterpret_cast<PyObject*>(matrix_type()));
+    add_model_classes(created);
   });
 }
 
