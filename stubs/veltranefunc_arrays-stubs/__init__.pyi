@@ -1,9 +1,13 @@
 # Types of the native module veltranefunc_arrays (PEP 561 stub-only package,
 # as for veltranefunc).
 
-from collections.abc import Iterable, Iterator, Sequence
+from collections.abc import Hashable, Iterable, Iterator, Mapping, Sequence
+from os import PathLike
 from types import GenericAlias
-from typing import Any, SupportsFloat, SupportsIndex, TypeAlias, TypeVar, final, overload
+from typing import IO, Any, ClassVar, SupportsFloat, SupportsIndex, TypeAlias, TypeVar, final, overload
+
+import numpy as np
+from numpy.typing import NDArray
 
 # The argument kinds are veltranefunc's: lists, or numeric buffers read in
 # bulk.
@@ -43,6 +47,8 @@ __all__ = [
     "expand_bin",
     "to_bqm",
     "Matrix",
+    "Model",
+    "Decoded",
 ]
 
 @final
@@ -335,3 +341,137 @@ def to_bqm(qubo: Quad, names: _NameTable, offset: SupportsFloat | SupportsIndex 
     imported only when the function is called; otherwise raises as
     quad_tovectors.
     """
+
+# Arrays and sequences the model layer reads with numpy.
+_Ids: TypeAlias = Sequence[SupportsIndex] | NDArray[np.integer[Any]] | range
+_Numbers: TypeAlias = Sequence[SupportsFloat | SupportsIndex] | NDArray[Any]
+_PerItem: TypeAlias = SupportsFloat | SupportsIndex | _Numbers
+_Weights: TypeAlias = Mapping[str, _PerItem] | None
+_Samples: TypeAlias = Any  # a dimod.SampleSet, or a two-dimensional 0/1 array
+
+class Decoded:
+    """Answers read back by Model.decode, one row per sample.
+
+    values: the variables (samples x variables, in id order; int8 when the
+    model has only binaries, else int64); objective and penalty: one double
+    per sample (their sum is the sample's energy); feasible: one bool per
+    sample, True when it breaks no row; violations: block name -> samples x
+    rows, how far each row's value lies outside its bounds (0 where it holds;
+    slacks are left out).
+    """
+    values: NDArray[np.integer[Any]]
+    objective: NDArray[np.float64]
+    penalty: NDArray[np.float64]
+    feasible: NDArray[np.bool_]
+    violations: dict[str, NDArray[np.float64]]
+    def broken(self, sample: int) -> dict[str, NDArray[np.intp]]:
+        """The rows that sample number `sample` breaks, by block."""
+    def __len__(self) -> int: ...
+
+class Model:
+    """A QUBO model that keeps its own books: variables with labels of any
+    hashable type (binaries and integers), an objective, and named blocks of
+    constraint rows that become penalties, with every constant carried.
+
+    Build it with add_binaries, add_integers, add_objective, add_constraints
+    and add_one_hot; hand it to a sampler with to_bqm (or to_quad,
+    to_vectors); read the answers with decode and energies; keep it with
+    save and Model.load, or pickle it. Needs numpy.
+    """
+    __hash__: ClassVar[None]  # type: ignore[assignment]
+    def __init__(self) -> None: ...
+    def add_binaries(self, labels: Iterable[Hashable] | SupportsIndex) -> NDArray[np.int64]:
+        """Adds binary variables and returns their ids (consecutive).
+
+        labels is an iterable of hashable labels, or an int n for n variables
+        labelled by their ids. Raises ValueError for a repeated label or one
+        that is already a variable's, TypeError for an unhashable one.
+        """
+    def add_integers(
+        self, labels: Iterable[Hashable] | SupportsIndex, lower: _PerItem, upper: _PerItem
+    ) -> NDArray[np.int64]:
+        """Adds integer variables in [lower, upper] (a number, or one per
+        variable) and returns their ids. Each takes layout_bin's digits;
+        bounds are refused as layout_bin refuses them, naming the variable.
+        """
+    def ids(self, labels: Iterable[Hashable]) -> NDArray[np.int64]:
+        """The ids of labels, in their order; KeyError names an unknown one."""
+    @property
+    def labels(self) -> list[Hashable]:
+        """Every variable's label, in id order."""
+    @property
+    def num_variables(self) -> int:
+        """The variables, binary and integer."""
+    @property
+    def num_digits(self) -> int:
+        """The binary variables a sampler sees: every variable's digits, then
+        the blocks' slack digits."""
+    @property
+    def blocks(self) -> dict[str, tuple[int, int]]:
+        """Each block's rows: (equalities, inequalities)."""
+    def digit_names(self) -> list[Hashable]:
+        """The names to_bqm(labels=True) gives the binary variables, in order."""
+    def add_objective(
+        self,
+        linear: tuple[_Ids, _Numbers] | None = None,
+        quadratic: tuple[_Ids, _Ids, _Numbers] | None = None,
+        constant: SupportsFloat | SupportsIndex = 0.0,
+    ) -> None:
+        """Adds terms over variable ids to the objective: linear = (ids,
+        coefs), quadratic = (rows, cols, coefs) in any order (repeats summed,
+        either triangle) and a constant. Calls accumulate; coefficients are
+        kept in single precision and products of integers expanded as obj_bin
+        expands them.
+        """
+    def add_constraints(
+        self,
+        name: str,
+        indptr: _Ids,
+        indices: _Ids,
+        coefs: _Numbers,
+        lower: _PerItem,
+        upper: _PerItem,
+        weight: _PerItem = 1.0,
+    ) -> None:
+        """Adds the block `name` of rows lower <= a.x <= upper, as compressed
+        sparse rows over variable ids (binaries and integers mixed).
+
+        A row whose bounds meet is penalised as penalty_eq does, the others
+        as penalty_ineq does, with slack digits the model owns; a bound of
+        -inf or inf means none. weight is a number or one per row. Raises
+        ValueError naming the block and row for a row no assignment meets.
+        """
+    def add_one_hot(self, name: str, groups: _Ids | Sequence[_Ids], weight: _PerItem = 1.0) -> None:
+        """Adds the block `name` of rows "exactly one of the group is 1", one
+        group of ids a row of the two-dimensional `groups`."""
+    def to_quad(self, weights: _Weights = None) -> tuple[Quad, float]:
+        """The penalised model over binary digits, and its offset."""
+    def to_vectors(
+        self, weights: _Weights = None
+    ) -> tuple[NDArray[np.float32], NDArray[np.int64], NDArray[np.int64], NDArray[np.float32], float]:
+        """(linear, rows, cols, coefs, offset): one linear bias per binary digit
+        0 ... num_digits-1 and the products between digits."""
+    def to_bqm(self, weights: _Weights = None, labels: bool = False) -> Any:
+        """A dimod.BinaryQuadraticModel whose offset holds every constant.
+
+        Its variables are the digits 0 ... num_digits-1, in the order the
+        variables were added, the slack digits last; with labels=True a
+        binary is named by its label, an integer's digit d by (label, d) and a
+        slack digit by (block, row, d). weights={"name": w} replaces a
+        block's weight for this call.
+        """
+    def energies(
+        self, samples: _Samples, weights: _Weights = None, labels: bool | None = None
+    ) -> NDArray[np.float64]:
+        """Each sample's energy in the penalised model, offset included."""
+    def decode(self, samples: _Samples, labels: bool | None = None) -> Decoded:
+        """Every sample's variables, objective, penalty, feasibility and
+        violations. samples is a SampleSet of a model from to_bqm (either
+        labelling) or a two-dimensional 0/1 array over the binary digits.
+        """
+    def save(self, path: str | PathLike[str] | IO[bytes]) -> None:
+        """Writes the model to one file (a numpy .npz archive)."""
+    @classmethod
+    def load(cls, path: str | PathLike[str] | IO[bytes]) -> Model:
+        """The model that save wrote."""
+    def __eq__(self, other: object) -> bool: ...
