@@ -1,6 +1,7 @@
 """A knapsack with integer counts, there and back: integer variables laid
-out in binary digits, a QUBO handed to simulated annealing as arrays, and
-the sampler's answers decoded into counts and the objective's value.
+out in binary digits, a capacity inequality, a QUBO handed to simulated
+annealing as arrays, and the sampler's answers decoded into counts and the
+objective's value.
 
 A trader packs a van of capacity CAPACITY. Each good has a value per unit
 that falls off with the count (the square terms), lamps and chairs share
@@ -9,39 +10,25 @@ buyers (a cross term), and each good comes in limited numbers.
     minimise  sum_i (f_i x_i^2 - v_i x_i) + s x_lamp x_chair
     subject to sum_i w_i x_i <= CAPACITY,  x_i integer in [0, u_i]
 
-The inequality becomes an equality with a slack s in [0, CAPACITY]:
-sum_i w_i x_i + s = CAPACITY, weighed in as the penalty
-PENALTY (sum_i w_i x_i + s - CAPACITY)^2.
-
-layout_bin writes each integer in binary digits, quad_fromcoo lays the
-objective's quadratic terms out as a form, obj_bin rewrites the objective
-over the digits, pow_cond_bin squares the constraint, add_quad_list weighs
-and sums the two in one call; to_bqm hands the model to dimod with the
-constants that obj_bin and pow_cond_bin leave out (obj_bin_constant, and
-PENALTY times the square of the constraint's constant) as its offset, so a
-sample's energy is its penalised objective. Back from the sampler,
-decode_bin reads the integers of every sample at once.
+A Model keeps the counts, the objective and the capacity row. It gives the
+row a slack s in [0, CAPACITY] (the room left in the van) and penalises
+PENALTY (sum_i w_i x_i + s - CAPACITY)^2, and hands dimod the model with
+every constant as its offset, so a sample's energy is its penalised
+objective. decode reads every sample's counts, objective and feasibility
+at once.
 
 Run: python examples/integer_knapsack.py   (needs the `examples` extra)
 """
 
 import itertools
+import math
 import sys
 from collections.abc import Sequence
 
-import dimod
 import numpy as np
 from dwave.samplers import SimulatedAnnealingSampler
 
-from veltranefunc import Lin, obj_bin, pow_cond_bin
-from veltranefunc_arrays import (
-    add_quad_list,
-    decode_bin,
-    layout_bin,
-    obj_bin_constant,
-    quad_fromcoo,
-    to_bqm,
-)
+from veltranefunc_arrays import Model
 
 GOODS = ["lamp", "rug", "chair", "vase"]
 VALUE = [7.0, 11.0, 6.0, 4.0]  # v_i per unit
@@ -53,9 +40,6 @@ CAPACITY = 17
 # Larger than anything one unit of weight over the capacity could gain.
 PENALTY = 20.0
 SEED = 7
-
-Names = list[list[int]]
-Layout = tuple[list[int], list[list[float]], list[list[float]]]
 
 
 def objective(x: Sequence[float]) -> float:
@@ -74,47 +58,35 @@ def brute_force() -> tuple[int, ...]:
     return min(fitting, key=objective)
 
 
-def build() -> tuple[Layout, Names, dimod.BinaryQuadraticModel]:
-    """The layout, the binary names and the model, its constant included."""
-    # The goods' counts, then the slack: variables 0 .. 4.
-    layout = layout_bin([0] * len(GOODS) + [0], STOCK + [CAPACITY])
-    index_binindptr, variable_A, variable_range = layout
-    names = [[v, d] for v, weights in enumerate(variable_A) for d in range(len(weights))]
-
-    n = len(GOODS)
-    # The objective's quadratic terms as (row, column, coefficient) triples:
-    # the squares, then lamp x chair.
-    quad = quad_fromcoo(list(range(n)) + [0], list(range(n)) + [2], FALLOFF + [SHARED_BUYERS])
-    lin = Lin(list(range(n)), [-v for v in VALUE])
-    objective_qubo = obj_bin(quad, lin, *layout)
-
-    # sum_i w_i x_i + s - CAPACITY over the digits; the offsets go into the
-    # constant, which pow_cond_bin squares with the rest and leaves out.
-    load_weight = WEIGHT + [1.0]
-    digits = Lin([p + d for p, weights in zip(index_binindptr, variable_A)
-                  for d in range(len(weights))],
-                 [w * a for w, weights in zip(load_weight, variable_A) for a in weights])
-    constant = sum(w * r[0] for w, r in zip(load_weight, variable_range)) - CAPACITY
-    qubo = add_quad_list([objective_qubo, pow_cond_bin(digits, constant)], [1.0, PENALTY])
-    dropped = obj_bin_constant(quad, lin, variable_range) + PENALTY * constant * constant
-    return layout, names, to_bqm(qubo, names, dropped)
+def build() -> Model:
+    model = Model()
+    x = model.add_integers(GOODS, 0, STOCK)
+    lamp, chair = model.ids(["lamp", "chair"])
+    model.add_objective(linear=(x, [-v for v in VALUE]),
+                        quadratic=([*x, lamp], [*x, chair], FALLOFF + [SHARED_BUYERS]))
+    # One row with no lower bound: the model gives it a slack.
+    model.add_constraints("van", [0, len(x)], x, WEIGHT, -math.inf, CAPACITY, PENALTY)
+    return model
 
 
 def main() -> int:
-    layout, names, bqm = build()
-    print(f"QUBO: {bqm.num_interactions} interactions over {len(names)} binary variables")
+    model = build()
+    bqm = model.to_bqm()
+    print(f"QUBO: {bqm.num_interactions} interactions over {model.num_digits} binary variables")
 
     sampleset = SimulatedAnnealingSampler().sample(bqm, num_reads=200, seed=SEED)
-    # Every sample's integers at once: one row per sample, one column per
-    # variable (the goods, then the slack).
-    counts = np.asarray(decode_bin(sampleset.record.sample, sampleset.variables, names, *layout))
+    # Every sample's counts at once: one row per sample, one column per good.
+    answers = model.decode(sampleset)
     energies = sampleset.record.energy
-    for x, energy in zip(counts, energies):
-        penalised = objective(x[:-1]) + PENALTY * (load(x[:-1]) + x[-1] - CAPACITY) ** 2
-        assert energy == penalised, (energy, penalised)
+    for x, value, feasible in zip(answers.values.tolist(), answers.objective, answers.feasible):
+        assert value == objective(x), (x, value)
+        assert feasible == (load(x) <= CAPACITY), x
+    # The energy is the penalised objective: the penalty is 0 exactly when
+    # the slack makes up the room left in the van.
+    assert np.array_equal(energies, answers.objective + answers.penalty)
 
     best = int(np.argmin(energies))
-    found = tuple(int(c) for c in counts[best, :-1])
+    found = tuple(int(c) for c in answers.values[best])
     optimum = brute_force()
     print(f"{'':8}{'sampler':>9}{'optimum':>9}")
     for name, a, b in zip(GOODS, found, optimum):
@@ -122,7 +94,7 @@ def main() -> int:
     print(f"{'load':8}{load(found):9g}{load(optimum):9g}   (at most {CAPACITY})")
     print(f"{'cost':8}{energies[best]:9g}{objective(optimum):9g}")
 
-    if load(found) <= CAPACITY and objective(found) == objective(optimum):
+    if answers.feasible[best] and objective(found) == objective(optimum):
         print("The sampler found the optimum.")
         return 0
     print("The sampler missed the optimum.")

@@ -1,6 +1,5 @@
-"""Weighted max-cut with plain names: the nodes are numbered, the binary
-variables are the node numbers, and the sampler's labels come back as those
-numbers.
+"""Weighted max-cut over numbered nodes: a Model of plain binaries, one per
+node, whose ids are the node numbers; decode reads every sample's sides.
 
 Split the nodes of a weighted graph into two sides so that the edges across
 weigh the most. With x_u = 1 for one side, an edge (u, v) is cut when
@@ -8,9 +7,10 @@ x_u + x_v - 2 x_u x_v = 1, so
 
     minimise  sum_(u,v) w_uv (2 x_u x_v - x_u - x_v)  =  -(weight cut)
 
-quad_fromcoo lays the edges out as a form from numpy arrays (each node's
-linear term is its diagonal entry), and to_bqm hands it to dimod with the
-names table np.arange(NODES): binary index u is named u.
+add_binaries(NODES) adds the nodes as variables 0 .. NODES-1 (no label
+objects kept), add_objective takes the edges' products and the nodes'
+linear terms as numpy arrays, and to_bqm hands the model to dimod with its
+binary variables named by those numbers.
 
 Run: python examples/maxcut.py   (needs the `examples` extra)
 """
@@ -21,7 +21,7 @@ import numpy as np
 from dwave.samplers import SimulatedAnnealingSampler
 from numpy.typing import NDArray
 
-from veltranefunc_arrays import quad_fromcoo, to_bqm
+from veltranefunc_arrays import Model
 
 NODES = 18
 EDGES = 40
@@ -56,20 +56,20 @@ def best_cut(u: NDArray[np.int64], v: NDArray[np.int64], w: NDArray[np.float64])
 
 def main() -> int:
     u, v, w = graph()
-    # 2 w x_u x_v per edge, and -sum of its edges' weights on each node's
-    # diagonal.
+    # 2 w x_u x_v per edge, and minus the weight of its edges on each node.
+    model = Model()
+    nodes = model.add_binaries(NODES)
     degree = np.bincount(np.concatenate([u, v]), np.concatenate([w, w]), NODES)
-    nodes = np.arange(NODES)
-    qubo = quad_fromcoo(np.concatenate([u, nodes]), np.concatenate([v, nodes]),
-                        np.concatenate([2 * w, -degree]))
-    bqm = to_bqm(qubo, nodes, 0.0)
+    model.add_objective(linear=(nodes, -degree), quadratic=(u, v, 2 * w))
 
-    sampleset = SimulatedAnnealingSampler().sample(bqm, num_reads=100, seed=SEED)
+    sampleset = SimulatedAnnealingSampler().sample(model.to_bqm(), num_reads=100, seed=SEED)
     # The labels are the node numbers themselves.
     assert sorted(sampleset.variables) == nodes.tolist()
-    sides = sampleset.record.sample[:, np.argsort(np.asarray(sampleset.variables))]
-    cut = cut_weights(sides.astype(np.int64), u, v, w)
+    answers = model.decode(sampleset)
+    sides = answers.values.astype(np.int64)
+    cut = cut_weights(sides, u, v, w)
     assert np.array_equal(-cut, sampleset.record.energy), "energy is minus the weight cut"
+    assert np.array_equal(-cut, answers.objective)
 
     best = int(np.argmax(cut))
     optimum = best_cut(u, v, w)

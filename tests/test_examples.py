@@ -50,25 +50,24 @@ def test_integer_knapsack_finds_the_optimum():
     assert float(table["load"][0]) <= 17
 
 
-def test_scheduling_finds_the_optimum_and_reads_the_slacks():
-    # The example checks every sample's energy against its penalised
-    # objective with the decoded slacks; here the best sample's slacks are
-    # its rows' room: below the press's and binder's hours, above the
-    # contract's minimum.
+def test_scheduling_finds_the_optimum_and_reads_the_rows():
+    # The example checks every sample's energy against its objective plus
+    # penalty, and each row's violation against plain Python; here the best
+    # sample keeps the press's and binder's hours and the contract's
+    # minimum, and its violations read 0.
     lines = run_example("scheduling.py")
     table = {line.split()[0]: line.split()[1:] for line in lines[2:10]}
     assert set(table) == {"poster", "flyer", "book", "card", "press", "binder", "contract",
                           "cost"}
     assert table["cost"][0] == table["cost"][1]
     press, binder, contract = (int(table[row][0]) for row in ("press", "binder", "contract"))
-    slack = {row: int(table[row][-1].rstrip(")")) for row in ("press", "binder", "contract")}
     assert press <= 30 and binder <= 20 and contract >= 5
-    assert slack == {"press": 30 - press, "binder": 20 - binder, "contract": contract - 5}
+    assert all(table[row][-1] == "0)" for row in ("press", "binder", "contract")), table
 
 
 def test_maxcut_finds_the_heaviest_cut():
     # The example checks that the labels are the node numbers and that every
-    # sample's energy is minus its cut.
+    # sample's energy and decoded objective are minus its cut.
     lines = run_example("maxcut.py")
     sides = next(line for line in lines if line.startswith("side of each node"))
     assert set(sides.split(":")[1].strip(" []").split(", ")) == {"0", "1"}

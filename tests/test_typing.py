@@ -31,12 +31,11 @@ def snippets(text):
 
 
 def test_snippets_are_found():
-    # The README has the first model, its handoff to dimod and one
-    # operation on its own; a change of fence style must not leave the
-    # check with nothing to read.
+    # The README has the first model, written with Model and handed to
+    # dimod, and one kernel operation on its own; a change of fence style
+    # must not leave the check with nothing to read.
     blocks = snippets(README.read_text())
-    assert any("add_quad_list" in b for b in blocks)
-    assert any("to_bqm(" in b for b in blocks)
+    assert any("Model()" in b and "to_bqm(" in b and "decode(" in b for b in blocks)
     assert any("pow_lin(" in b for b in blocks)
 
 
