@@ -1,7 +1,7 @@
 """How long the scheduling model is to write: examples/scheduling.py's
-build() against the same model written with dimod's ConstrainedQuadraticModel
-(below), each with the function that reads the integers back from a sample
-set (ours reads the slacks with the same function).
+build() (a Model) against the same model written with dimod's
+ConstrainedQuadraticModel (below), each with the function that reads the
+integers back from a sample set.
 
 The dimod version is checked first: over the whole box, its feasible points
 and objective are the example's. Lines are counted two ways: physical lines
@@ -50,6 +50,11 @@ def decode_cqm(sampleset, invert):
     return [[lo + invert(s)[v] for v, lo in enumerate(ours.LOWER)] for s in sampleset.samples()]
 
 
+def decode_ours(sampleset, model):
+    """The counts of every sample (the model reads its own slacks)."""
+    return model.decode(sampleset).values
+
+
 def body(function):
     """The function's body as a module, its docstring left out."""
     tree = ast.parse(textwrap.dedent(inspect.getsource(function))).body[0]
@@ -87,7 +92,7 @@ def check_same_model():
 def main():
     check_same_model()
     print("the dimod version is the example's model (every point of the box), and decodes")
-    sides = {"ours (build, decode)": (ours.build, ours.decode),
+    sides = {"ours (build, decode_ours)": (ours.build, decode_ours),
              "dimod CQM (build_cqm, decode_cqm)": (build_cqm, decode_cqm)}
     counts = {}
     for name, functions in sides.items():
