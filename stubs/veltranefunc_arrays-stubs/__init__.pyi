@@ -364,6 +364,14 @@ class Decoded:
     penalty: NDArray[np.float64]
     feasible: NDArray[np.bool_]
     violations: dict[str, NDArray[np.float64]]
+    def __init__(
+        self,
+        values: NDArray[np.integer[Any]],
+        objective: NDArray[np.float64],
+        penalty: NDArray[np.float64],
+        violations: dict[str, NDArray[np.float64]],
+        feasible: NDArray[np.bool_],
+    ) -> None: ...
     def broken(self, sample: int) -> dict[str, NDArray[np.intp]]:
         """The rows that sample number `sample` breaks, by block."""
     def __len__(self) -> int: ...
