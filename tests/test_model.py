@@ -298,3 +298,21 @@ def test_refusals_name_the_argument_and_change_nothing(call, error, message):
     assert pickle.loads(before) == model
     for got, want in zip(model.to_vectors(), vectors):
         assert np.array_equal(got, want)
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_energies_equal_pyqubo_on_the_same_model(seed):
+    pyqubo = pytest.importorskip("pyqubo")
+    spec = random_spec(seed, "str", integers=False, inequalities=False)
+    model = build(spec, Model)
+    x = [pyqubo.Binary(label) for label in spec.labels]
+    expression = spec.constant + sum(a * x[v] for v, a in spec.linear) + sum(
+        a * x[r] * x[c] for r, c, a in spec.quadratic)
+    for block in spec.blocks:
+        for row, rhs, weight in zip(block.rows, block.lower, block.weights):
+            expression += weight * pyqubo.Constraint(
+                (sum(a * x[v] for v, a in row) - int(rhs)) ** 2, label=f"{block.name}")
+    bqm = expression.compile().to_bqm()
+    samples = random_samples(model.num_digits, 64, seed=4)
+    theirs = bqm.energies((samples, spec.labels))
+    assert model.energies(samples).tolist() == theirs.tolist()
