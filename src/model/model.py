@@ -186,6 +186,10 @@ class Model:
         size = self.num_digits
         names, linear, rows, cols, coefs = veltranefunc_arrays.quad_tovectors(
             form, range(size))
+        if len(names) == size:
+            # Every digit has a term: positions among the names are digits.
+            return Vectors(np.asarray(linear), np.asarray(rows), np.asarray(cols),
+                           np.asarray(coefs))
         names = np.asarray(names, dtype=np.int64)
         full = np.zeros(size, dtype=np.float32)
         full[names] = np.asarray(linear)

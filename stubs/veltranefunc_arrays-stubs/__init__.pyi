@@ -456,7 +456,7 @@ class Model:
         """The penalised model over binary digits, and its offset."""
     def to_vectors(
         self, weights: _Weights = None
-    ) -> tuple[NDArray[np.float32], NDArray[np.int64], NDArray[np.int64], NDArray[np.float32], float]:
+    ) -> tuple[NDArray[np.float32], NDArray[np.integer[Any]], NDArray[np.integer[Any]], NDArray[np.float32], float]:
         """(linear, rows, cols, coefs, offset): one linear bias per binary digit
         0 ... num_digits-1 and the products between digits."""
     def to_bqm(self, weights: _Weights = None, labels: bool = False) -> Any:
