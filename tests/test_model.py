@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import io
 import math
+import os
 import pickle
 import re
 
@@ -300,6 +301,8 @@ def test_refusals_name_the_argument_and_change_nothing(call, error, message):
         assert np.array_equal(got, want)
 
 
+@pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+                    reason="pyqubo's own extension is not checked under the sanitizers")
 @pytest.mark.parametrize("seed", range(4))
 def test_energies_equal_pyqubo_on_the_same_model(seed):
     pyqubo = pytest.importorskip("pyqubo")
