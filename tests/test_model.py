@@ -319,3 +319,17 @@ def test_energies_equal_pyqubo_on_the_same_model(seed):
     samples = random_samples(model.num_digits, 64, seed=4)
     theirs = bqm.energies((samples, spec.labels))
     assert model.energies(samples).tolist() == theirs.tolist()
+
+
+@pytest.mark.parametrize("first, second, message", [
+    (3, [1], "labels: label 1 is already a variable's"),
+    (3, [2.0], "labels: label 2.0 is already a variable's"),
+    ([5], 10, "labels: the new variable 5 would take the label 5, which is already a variable's"),
+    (["a"], ["b", "a"], "labels: label 'a' is already a variable's"),
+])
+def test_labels_and_ids_never_name_two_variables(first, second, message):
+    model = Model()
+    model.add_binaries(first)
+    with pytest.raises(ValueError, match=re.escape(message)):
+        model.add_binaries(second)
+    assert model.num_variables == (first if isinstance(first, int) else len(first))
