@@ -1,6 +1,7 @@
 #include "qubo/evaluate.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "arith/form_check.hpp"
 #include "core/failure.hpp"
@@ -74,26 +76,6 @@ const std::byte* row_of(const SampleMatrix& samples, std::size_t s) {
   return samples.first + static_cast<std::ptrdiff_t>(s) * samples.row_stride;
 }
 
-/// The first row of [begin, end) holding a value other than 0 or 1, or
-/// kNoRow. Every column is checked, read or not.
-template <class Item>
-std::size_t first_bad_row(const SampleMatrix& samples, std::size_t begin, std::size_t end) {
-  const std::ptrdiff_t stride = samples.column_stride;
-  for (std::size_t s = begin; s < end; ++s) {
-    const std::byte* row = row_of(samples, s);
-    std::uint64_t seen = 0;  // the bits of every value: 0 or 1 if all are
-    if (stride == static_cast<std::ptrdiff_t>(sizeof(Item))) {
-      for (std::size_t j = 0; j < samples.columns; ++j)
-        seen |= bit_at<Item>(row, static_cast<std::ptrdiff_t>(j * sizeof(Item)));
-    } else {
-      for (std::size_t j = 0; j < samples.columns; ++j)
-        seen |= bit_at<Item>(row, static_cast<std::ptrdiff_t>(j) * stride);
-    }
-    if (seen > 1) return s;
-  }
-  return kNoRow;
-}
-
 template <class Item>
 [[noreturn]] void fail_bad_value(const SampleMatrix& samples, std::size_t s) {
   for (std::size_t j = 0;; ++j) {
@@ -108,60 +90,93 @@ template <class Item>
   }
 }
 
-/// The energies of the Block samples from s on. Block independent folds per
-/// entry, so the additions of different samples overlap instead of waiting
-/// on each other, and each entry is loaded once per block. A row whose
-/// variable is 0 in every sample of the block is skipped: its products are
-/// all +0.0, and adding +0.0 leaves a fold from +0.0 as it is (such a fold is
-/// never -0.0).
-template <class Item, std::size_t Block>
-void energies_block(const Quad& form, const SampleMatrix& samples, double offset, double* out,
-                    std::size_t s) {
-  const std::byte* rows[Block];
-  double sum[Block];
-  for (std::size_t b = 0; b < Block; ++b) {
-    rows[b] = row_of(samples, s + b);
-    sum[b] = 0.0;
+// Samples evaluated together: one bit each in a byte per variable.
+constexpr std::size_t kBlock = 8;
+
+/// kLanes[m][b]: all ones where bit b of m is set, else zero; a coefficient's
+/// bits and-ed with it give the coefficient or +0.0.
+struct Lanes {
+  alignas(64) std::uint64_t mask[256][kBlock];
+  constexpr Lanes() : mask{} {
+    for (std::size_t m = 0; m < 256; ++m)
+      for (std::size_t b = 0; b < kBlock; ++b) mask[m][b] = (m >> b) & 1 ? ~std::uint64_t{0} : 0;
   }
+};
+constexpr Lanes kLanes{};
+
+/// Writes bits[j] = the values of column j in the rows from s on (bit b for
+/// row s + b; rows past `end` read as 0) and returns the OR of every value
+/// read: 0 or 1 when all are.
+template <class Item>
+std::uint64_t gather_block(const SampleMatrix& samples, std::size_t s, std::size_t end,
+                           std::uint8_t* bits) {
+  const std::size_t count = std::min(kBlock, end - s);
   const std::ptrdiff_t stride = samples.column_stride;
-  for (std::size_t r = 0; r < form.rows(); ++r) {
-    const std::ptrdiff_t head = static_cast<std::ptrdiff_t>(form.index_list[r]) * stride;
-    std::uint64_t x[Block];
-    std::uint64_t any = 0;
-    for (std::size_t b = 0; b < Block; ++b) {
-      x[b] = bit_at<Item>(rows[b], head);
-      any |= x[b];
+  std::fill(bits, bits + samples.columns, std::uint8_t{0});
+  std::uint64_t seen = 0;
+  for (std::size_t b = 0; b < count; ++b) {
+    const std::byte* row = row_of(samples, s + b);
+    if (stride == static_cast<std::ptrdiff_t>(sizeof(Item))) {
+      for (std::size_t j = 0; j < samples.columns; ++j) {
+        const std::uint64_t x = bit_at<Item>(row, static_cast<std::ptrdiff_t>(j * sizeof(Item)));
+        seen |= x;
+        bits[j] = static_cast<std::uint8_t>(bits[j] | ((x & 1) << b));
+      }
+    } else {
+      for (std::size_t j = 0; j < samples.columns; ++j) {
+        const std::uint64_t x = bit_at<Item>(row, static_cast<std::ptrdiff_t>(j) * stride);
+        seen |= x;
+        bits[j] = static_cast<std::uint8_t>(bits[j] | ((x & 1) << b));
+      }
     }
-    if (any == 0) continue;
+  }
+  return seen;
+}
+
+/// The first row from s on holding a value other than 0 or 1.
+template <class Item>
+std::size_t bad_row_of_block(const SampleMatrix& samples, std::size_t s, std::uint8_t* bits) {
+  for (std::size_t t = s;; ++t)
+    if (gather_block<Item>(samples, t, t + 1, bits) > 1) return t;
+}
+
+/// The energies of the rows of a block, from their bits: kBlock folds side by
+/// side, each entry adding its coefficient masked to +0.0 in the lanes whose
+/// product is 0. A row whose variable is 0 in every lane is skipped: adding
+/// +0.0 leaves a fold from +0.0 as it is (such a fold is never -0.0).
+void energies_block(const Quad& form, const std::uint8_t* bits, double offset, double* out,
+                    std::size_t count) {
+  double sum[kBlock] = {};
+  for (std::size_t r = 0; r < form.rows(); ++r) {
+    const std::uint8_t head = bits[form.index_list[r]];
+    if (head == 0) continue;
     const auto columns = form.columns(r);
     const auto coefs = form.coefs(r);
     for (std::size_t k = 0; k < columns.size(); ++k) {
-      const std::ptrdiff_t offset_j = static_cast<std::ptrdiff_t>(columns[k]) * stride;
-      const double coef = coefs[k];
-      for (std::size_t b = 0; b < Block; ++b)
-        sum[b] += (x[b] & bit_at<Item>(rows[b], offset_j)) != 0 ? coef : 0.0;
+      const std::uint64_t coef = std::bit_cast<std::uint64_t>(static_cast<double>(coefs[k]));
+      const std::uint64_t* lanes = kLanes.mask[head & bits[columns[k]]];
+      for (std::size_t b = 0; b < kBlock; ++b) sum[b] += std::bit_cast<double>(coef & lanes[b]);
     }
   }
-  for (std::size_t b = 0; b < Block; ++b) out[s + b] = sum[b] + offset;
+  for (std::size_t b = 0; b < count; ++b) out[b] = sum[b] + offset;
 }
 
 template <class Item>
 void energies_all(const Quad& form, const SampleMatrix& samples, double offset, double* out) {
-  constexpr std::size_t kBlock = 8;
   const std::size_t terms = form.index_list_list.entries() + form.rows() + samples.columns;
   std::atomic<std::size_t> bad_row{kNoRow};
   parallel_for_ranges(samples.rows, grain_for(terms), [&](std::size_t begin, std::size_t end) {
-    // A range with a bad value is not evaluated: the call fails.
-    if (const std::size_t bad = first_bad_row<Item>(samples, begin, end); bad != kNoRow) {
-      lower_to(bad_row, bad);
-      return;
+    std::vector<std::uint8_t> bits(samples.columns);
+    for (std::size_t s = begin; s < end; s += kBlock) {
+      if (gather_block<Item>(samples, s, end, bits.data()) > 1) {
+        // The rows of the range before this one hold only 0 and 1: the lowest
+        // bad row over all ranges is the first.
+        lower_to(bad_row, bad_row_of_block<Item>(samples, s, bits.data()));
+        return;
+      }
+      energies_block(form, bits.data(), offset, out + s, std::min(kBlock, end - s));
     }
-    std::size_t s = begin;
-    for (; s + kBlock <= end; s += kBlock)
-      energies_block<Item, kBlock>(form, samples, offset, out, s);
-    for (; s < end; ++s) energies_block<Item, 1>(form, samples, offset, out, s);
   });
-  // Each range checks all its rows: the lowest bad row is the first.
   if (const std::size_t s = bad_row.load(); s != kNoRow) fail_bad_value<Item>(samples, s);
 }
 
