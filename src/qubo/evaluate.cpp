@@ -190,8 +190,8 @@ void energies_by_sign(const Quad& form, const SampleMatrix& samples, double offs
 
 }  // namespace
 
-Need quad_energies_need(std::uint64_t samples) {
-  return {vector_bytes<double>(samples), Tightness::exact};
+Need quad_energies_need(std::uint64_t samples, std::uint64_t columns) {
+  return {vector_bytes<double>(samples) + vector_bytes<std::uint8_t>(columns), Tightness::bound};
 }
 
 std::vector<double> quad_energies(const Quad& form, const SampleMatrix& samples, double offset) {
@@ -199,7 +199,7 @@ std::vector<double> quad_energies(const Quad& form, const SampleMatrix& samples,
   if (const auto b = first_index_past(form, samples.columns))
     throw InvalidInput("samples have " + std::to_string(samples.columns) +
                        " columns, none for binary index " + std::to_string(*b) + " of qubo");
-  require_memory("quad_energies", quad_energies_need(samples.rows));
+  require_memory("quad_energies", quad_energies_need(samples.rows, samples.columns));
   std::vector<double> energies(samples.rows);
   double* out = energies.data();
   switch (samples.itemsize) {

@@ -24,8 +24,10 @@ struct ValueMatrix {
   std::size_t columns;
 };
 
-/// The result of quad_energies for `samples` samples: one double each.
-Need quad_energies_need(std::uint64_t samples);
+/// quad_energies of `samples` samples of `columns` columns: the result (one
+/// double a sample) and a byte a column for the block each thread is on (a
+/// bound: counted once).
+Need quad_energies_need(std::uint64_t samples, std::uint64_t columns);
 
 /// The energy of `form` at every row x of `samples`, a matrix of binary
 /// values whose column b holds binary index b: the products of the entries,
