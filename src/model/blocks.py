@@ -142,7 +142,12 @@ class Block:
         (values: samples x variables, doubles)."""
         sums = np.asarray(veltranefunc_arrays.rows_values(
             self.rows.indptr, self.rows.indices, self.rows.coefs, values))
-        return np.maximum(self.lower - sums, 0.0) + np.maximum(sums - self.upper, 0.0)
+        # In place: a block's rows on many samples make a large matrix.
+        below = np.subtract(self.lower, sums)
+        np.maximum(below, 0.0, out=below)
+        above = np.subtract(sums, self.upper)
+        np.maximum(above, 0.0, out=above)
+        return np.add(below, above, out=below)
 
     def state(self) -> dict[str, np.ndarray]:
         return {"indptr": self.rows.indptr, "indices": self.rows.indices,
