@@ -56,6 +56,8 @@ ARRAY_SIGNATURES = {
     },
     "add_lin_list": {"lin_list": "Lin_list", "a_list": "coef_list"},
     "add_quad_list": {"quad_list": "Quad_list", "a_list": "coef_list"},
+    "rows_values": {"indptr": "indptr", "indices": "index_list", "coefs": "coef_list",
+                    "values": "values"},
 }
 
 FUNCTIONS = {
@@ -78,6 +80,8 @@ VALID = {
     "Quad_list": lambda: [VALID["Quad"](), VALID["Quad"]()],
     "samples": lambda: np.zeros((1, 2), np.int8),
     "labels": lambda: [(0, 0), (0, 1)],
+    "indptr": lambda: [0, 2],
+    "values": lambda: np.ones((1, 2)),
 }
 
 SEQUENCE_KINDS = {"index_list", "coef_list", "index_table", "coef_table"}

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import io
 import math
+import os
 import pickle
 import re
 
@@ -298,3 +299,37 @@ def test_refusals_name_the_argument_and_change_nothing(call, error, message):
     assert pickle.loads(before) == model
     for got, want in zip(model.to_vectors(), vectors):
         assert np.array_equal(got, want)
+
+
+@pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+                    reason="pyqubo's own extension is not checked under the sanitizers")
+@pytest.mark.parametrize("seed", range(4))
+def test_energies_equal_pyqubo_on_the_same_model(seed):
+    pyqubo = pytest.importorskip("pyqubo")
+    spec = random_spec(seed, "str", integers=False, inequalities=False)
+    model = build(spec, Model)
+    x = [pyqubo.Binary(label) for label in spec.labels]
+    expression = spec.constant + sum(a * x[v] for v, a in spec.linear) + sum(
+        a * x[r] * x[c] for r, c, a in spec.quadratic)
+    for block in spec.blocks:
+        for row, rhs, weight in zip(block.rows, block.lower, block.weights):
+            expression += weight * pyqubo.Constraint(
+                (sum(a * x[v] for v, a in row) - int(rhs)) ** 2, label=f"{block.name}")
+    bqm = expression.compile().to_bqm()
+    samples = random_samples(model.num_digits, 64, seed=4)
+    theirs = bqm.energies((samples, spec.labels))
+    assert model.energies(samples).tolist() == theirs.tolist()
+
+
+@pytest.mark.parametrize("first, second, message", [
+    (3, [1], "labels: label 1 is already a variable's"),
+    (3, [2.0], "labels: label 2.0 is already a variable's"),
+    ([5], 10, "labels: the new variable 5 would take the label 5, which is already a variable's"),
+    (["a"], ["b", "a"], "labels: label 'a' is already a variable's"),
+])
+def test_labels_and_ids_never_name_two_variables(first, second, message):
+    model = Model()
+    model.add_binaries(first)
+    with pytest.raises(ValueError, match=re.escape(message)):
+        model.add_binaries(second)
+    assert model.num_variables == (first if isinstance(first, int) else len(first))

@@ -33,7 +33,8 @@ def test_reimport_gives_the_same_module_object(name):
     assert veltranefunc_arrays.__all__ == ["Array", "quad_tocoo", "quad_tovectors", "quad_fromcoo", "layout_bin",
                                            "obj_bin_constant", "decode_bin", "add_lin_list",
                                            "add_quad_list", "penalty_eq", "penalty_ineq",
-                                           "expand_bin", "to_bqm", "Matrix"]
+                                           "expand_bin", "to_bqm", "quad_energies", "rows_values",
+                                           "Matrix", "Model", "Decoded"]
 
 
 def test_the_sibling_adds_no_name_to_veltranefunc():

@@ -18,5 +18,7 @@ extern PyMethodDef penalty_eq_def;
 extern PyMethodDef penalty_ineq_def;
 extern PyMethodDef expand_bin_def;
 extern PyMethodDef to_bqm_def;
+extern PyMethodDef quad_energies_def;
+extern PyMethodDef rows_values_def;
 
 }  // namespace vf::py

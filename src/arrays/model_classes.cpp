@@ -61,6 +61,15 @@ PyMethodDef kHooks[] = {
 
 }  // namespace
 
-void add_model_classes(PyObject* module) { require(PyModule_AddFunctions(module, kHooks)); }
+void add_model_classes(PyObject* module) {
+  require(PyModule_AddFunctions(module, kHooks));
+  // Listed in __all__ like the module's own names (a star import then
+  // imports the model layer).
+  OwnedRef all = require(PyObject_GetAttrString(module, "__all__"));
+  for (const char* known : kNames) {
+    OwnedRef text = require(PyUnicode_FromString(known));
+    require(PyList_Append(all.get(), text.get()));
+  }
+}
 
 }  // namespace vf::py

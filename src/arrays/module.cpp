@@ -27,6 +27,8 @@ PyMethodDef* const kFunctions[] = {
     &penalty_ineq_def,
     &expand_bin_def,
     &to_bqm_def,
+    &quad_energies_def,
+    &rows_values_def,
 };
 
 ProcessModule module(
@@ -36,7 +38,8 @@ ProcessModule module(
     "(quad_fromcoo), sums of many forms (add_lin_list, add_quad_list),\n"
     "constraints in bulk (penalty_eq, penalty_ineq, expand_bin), the handoff\n"
     "to dimod (to_bqm) and the road back from a sampler (layout_bin,\n"
-    "obj_bin_constant, decode_bin), and Model, a whole model that keeps its\n"
+    "obj_bin_constant, decode_bin), evaluations on many samples\n"
+    "(quad_energies, rows_values), and Model, a whole model that keeps its\n"
     "own books: labels, integers, named constraint blocks, decoding.");
 
 // isinstance(a, collections.abc.Sequence) holds for an Array, as for the

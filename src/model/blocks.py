@@ -137,16 +137,17 @@ class Block:
     def kinds(self) -> tuple[int, int]:
         return len(self.eq_rows), len(self.ineq_rows)
 
-    def row_values(self, values: np.ndarray) -> np.ndarray:
-        """Each row's value a.x on each sample (samples x rows, doubles)."""
-        return row_values(self.rows, values)
-
     def violations(self, values: np.ndarray) -> np.ndarray:
-        sums = self.row_values(values)
-        with np.errstate(invalid="ignore"):
-            below = np.maximum(self.lower - sums, 0.0)
-            above = np.maximum(sums - self.upper, 0.0)
-        return below + above
+        """How far each row's value lies outside its bounds on each sample
+        (values: samples x variables, doubles)."""
+        sums = np.asarray(veltranefunc_arrays.rows_values(
+            self.rows.indptr, self.rows.indices, self.rows.coefs, values))
+        # In place: a block's rows on many samples make a large matrix.
+        below = np.subtract(self.lower, sums)
+        np.maximum(below, 0.0, out=below)
+        above = np.subtract(sums, self.upper)
+        np.maximum(above, 0.0, out=above)
+        return np.add(below, above, out=below)
 
     def state(self) -> dict[str, np.ndarray]:
         return {"indptr": self.rows.indptr, "indices": self.rows.indices,
@@ -168,19 +169,3 @@ def _over_digits(rows: Rows, variables: Variables) -> tuple[Rows, np.ndarray]:
     return (Rows(np.asarray(indptr, dtype=np.int64), digits,
                  np.asarray(coefs, dtype=np.float32)),
             np.asarray(offsets, dtype=np.float64))
-
-
-def row_values(rows: Rows, values: np.ndarray) -> np.ndarray:
-    samples = values.shape[0]
-    result = np.zeros((samples, len(rows)))
-    lengths = np.diff(rows.indptr)
-    filled = np.flatnonzero(lengths)
-    if not len(filled) or not samples:
-        return result
-    coefs = rows.coefs.astype(np.float64)
-    # A block of samples at a time keeps the gathered terms small.
-    step = max(1, (1 << 22) // max(1, len(rows.indices)))
-    for start in range(0, samples, step):
-        terms = values[start:start + step, rows.indices] * coefs
-        result[start:start + step, filled] = np.add.reduceat(terms, rows.indptr[filled], axis=1)
-    return result

@@ -15,7 +15,6 @@ import veltranefunc_arrays
 from . import checks, storage
 from .blocks import Block, read_rows
 from .decoding import Decoded, read_samples
-from .evaluate import Vectors
 from .objective import Objective
 from .variables import Variables
 
@@ -182,23 +181,23 @@ class Model:
         total = veltranefunc_arrays.add_quad_list([objective, *forms], [1.0] * (1 + len(forms)))
         return total, math.fsum((constant, penalty_constant))
 
-    def _vectors(self, form: veltranefunc.Quad) -> Vectors:
-        size = self.num_digits
-        names, linear, rows, cols, coefs = veltranefunc_arrays.quad_tovectors(
-            form, range(size))
-        names = np.asarray(names, dtype=np.int64)
-        full = np.zeros(size, dtype=np.float32)
-        full[names] = np.asarray(linear)
-        return Vectors(full, names[np.asarray(rows, dtype=np.int64)],
-                       names[np.asarray(cols, dtype=np.int64)], np.asarray(coefs))
-
     def to_vectors(self, weights: Mapping[str, Any] | None = None
                    ) -> tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, float]:
         """(linear, rows, cols, coefs, offset): linear has one bias per binary
         digit 0 ... num_digits-1, and (rows, cols, coefs) the products."""
         form, offset = self.to_quad(weights)
-        vectors = self._vectors(form)
-        return vectors.linear, vectors.rows, vectors.cols, vectors.coefs, offset
+        size = self.num_digits
+        names, linear, rows, cols, coefs = veltranefunc_arrays.quad_tovectors(
+            form, range(size))
+        if len(names) == size:
+            # Every digit has a term: positions among the names are digits.
+            return (np.asarray(linear), np.asarray(rows), np.asarray(cols), np.asarray(coefs),
+                    offset)
+        names = np.asarray(names, dtype=np.int64)
+        full = np.zeros(size, dtype=np.float32)
+        full[names] = np.asarray(linear)
+        return (full, names[np.asarray(rows, dtype=np.int64)],
+                names[np.asarray(cols, dtype=np.int64)], np.asarray(coefs), offset)
 
     def to_bqm(self, weights: Mapping[str, Any] | None = None, labels: bool = False) -> Any:
         """A dimod.BinaryQuadraticModel whose offset holds every constant.
@@ -239,7 +238,7 @@ class Model:
         to_bqm(weights).energies would give it."""
         digits = self._digits(samples, labels)
         form, offset = self.to_quad(weights)
-        return self._vectors(form).energies(digits, offset)
+        return np.asarray(veltranefunc_arrays.quad_energies(form, digits, offset))
 
     def decode(self, samples: Any, labels: bool | None = None) -> Decoded:
         """Every sample's variables, objective, penalty, feasibility and
@@ -251,13 +250,16 @@ class Model:
         objective, constant = self._objective_form()
         forms, penalty_constant = self._penalty_forms(None)
         penalty = veltranefunc_arrays.add_quad_list(forms, [1.0] * len(forms))
-        violations = {name: block.violations(values) for name, block in self._blocks.items()}
+        readable = np.ascontiguousarray(values, dtype=np.float64)
+        violations = {name: block.violations(readable) for name, block in self._blocks.items()}
         feasible = np.ones(len(digits), dtype=bool)
         for rows in violations.values():
             feasible &= ~rows.any(axis=1)
-        return Decoded(values, self._vectors(objective).energies(digits, constant),
-                       self._vectors(penalty).energies(digits, penalty_constant),
-                       violations, feasible)
+        return Decoded(
+            values,
+            np.asarray(veltranefunc_arrays.quad_energies(objective, digits, constant)),
+            np.asarray(veltranefunc_arrays.quad_energies(penalty, digits, penalty_constant)),
+            violations, feasible)
 
     def _values(self, digits: np.ndarray) -> np.ndarray:
         variables = self._variables

@@ -56,16 +56,15 @@ class Variables:
     # -- labels ---------------------------------------------------------
 
     def new_labels(self, name: str, labels: Any) -> tuple[int, list[Hashable] | None]:
-        """The number of new variables and their labels (None: their ids)."""
+        """The number of new variables and their labels (None: their ids),
+        checked against each other and against the labels taken."""
         if isinstance(labels, (int, np.integer)) and not isinstance(labels, bool):
             added = checks.count(name, labels)
             new_ids = range(self.count, self.count + added)
             if self.index is not None and not self.index.keys().isdisjoint(new_ids):
-                # Labelled by their ids, which other variables' labels may hold.
                 clash = next(label for label in new_ids if label in self.index)
-                if True:
-                    raise ValueError(f"{name}: the new variable {clash} would take the "
-                                     f"label {clash!r}, which is already a variable's")
+                raise ValueError(f"{name}: the new variable {clash} would take the "
+                                 f"label {clash!r}, which is already a variable's")
             return added, None
         if isinstance(labels, (str, bytes)) or not isinstance(labels, Iterable):
             raise TypeError(f"{name} must be an int or an iterable of hashable labels, "
@@ -75,21 +74,16 @@ class Variables:
             unique = dict.fromkeys(new)
         except TypeError:
             for position, label in enumerate(new):
-                if not isinstance(label, Hashable) or _unhashable(label):
+                if _unhashable(label):
                     raise TypeError(f"{name}[{position}] is not hashable: {label!r}") from None
             raise
         if len(unique) != len(new):
             raise ValueError(f"{name}: label {_first_repeat(new)!r} is repeated")
-        known = self.index if self.index is not None else None
-        if known is not None:
-            if not known.keys().isdisjoint(unique):
-                clash = next(label for label in new if label in known)
-                raise ValueError(f"{name}: label {clash!r} is already a variable's")
-        elif self.count:
-            # Plain so far: the labels taken are the ids 0 ... count-1.
-            clash = next((label for label in new if _is_taken_id(label, self.count)), _NONE)
-            if clash is not _NONE:
-                raise ValueError(f"{name}: label {clash!r} is already a variable's")
+        # While the model is plain, the labels taken are its ids.
+        taken = self.index.keys() if self.index is not None else range(self.count)
+        if not unique.keys().isdisjoint(taken):
+            clash = next(label for label in new if label in taken)
+            raise ValueError(f"{name}: label {clash!r} is already a variable's")
         return len(new), new
 
     def append_labels(self, added: int, labels: list[Hashable] | None) -> None:
@@ -116,10 +110,14 @@ class Variables:
                 if bad.any():
                     raise KeyError(items[int(np.argmax(bad))])
                 return ids
-            for label in list(items):
-                if not _is_taken_id(label, self.count):
+            if array.size == 0:
+                return np.zeros(0, dtype=np.int64)
+            # Not all ids: name the first that is not one.
+            for label in items:
+                if not (isinstance(label, (int, np.integer)) and not isinstance(label, bool)
+                        and 0 <= label < self.count):
                     raise KeyError(label)
-            return np.asarray([int(label) for label in items], dtype=np.int64)
+            raise TypeError(f"labels must be variable ids, got {array.dtype}")
         if isinstance(labels, (str, bytes)):
             raise TypeError("labels must be an iterable of labels, not a string")
         items = labels.tolist() if isinstance(labels, np.ndarray) else labels
@@ -177,13 +175,6 @@ class Variables:
         return local_first.tolist(), weights, ranges, to_model
 
 
-class _NoneType:
-    pass
-
-
-_NONE = _NoneType()
-
-
 def _unhashable(label: Any) -> bool:
     try:
         hash(label)
@@ -192,6 +183,3 @@ def _unhashable(label: Any) -> bool:
     return False
 
 
-def _is_taken_id(label: Any, count: int) -> bool:
-    return (isinstance(label, (int, np.integer)) and not isinstance(label, bool)
-            and 0 <= label < count)

@@ -46,6 +46,8 @@ __all__ = [
     "penalty_ineq",
     "expand_bin",
     "to_bqm",
+    "quad_energies",
+    "rows_values",
     "Matrix",
     "Model",
     "Decoded",
@@ -342,6 +344,43 @@ def to_bqm(qubo: Quad, names: _NameTable, offset: SupportsFloat | SupportsIndex 
     quad_tovectors.
     """
 
+def quad_energies(
+    qubo: Quad, samples: _BufferLike, offset: SupportsFloat | SupportsIndex = 0.0
+) -> Array[float]:
+    """The energy of a form over binary indices at every sample, plus offset.
+
+    samples is a two-dimensional buffer of 0/1 integers or bools, one row per
+    sample, whose column b holds binary index b (it may have more columns than
+    the form uses). Returns an Array of doubles (format "d"), one per sample:
+    the entries' products (coef where both variables are 1, else 0.0) added to
+    0.0 row by row and entry by entry, then offset added. The order is fixed,
+    so the result is the same bit for bit whatever the number of threads.
+
+    Raises ValueError for a form out of form, samples that are not a
+    two-dimensional buffer of integers or bools, samples with too few columns
+    (naming the first binary index without one), and a value other than 0 or
+    1 (naming the sample and the column); MemoryError, before any memory is
+    taken, for a result that cannot fit.
+    """
+
+def rows_values(
+    indptr: _IndexList, indices: _IndexList, coefs: _CoefList, values: _BufferLike
+) -> Matrix:
+    """The values of sparse rows at every row of a matrix of doubles.
+
+    indptr, indices and coefs are rows in compressed sparse rows, as
+    penalty_eq reads them; values is a two-dimensional C-contiguous float64
+    buffer, one row per sample. Returns a read-only Matrix of doubles, one row
+    per sample and one column per row: entry (s, r) is the sum over row r's
+    entries k of coefs[k] * values[s, indices[k]], added to 0.0 in entry
+    order (the coefficients are float32, as everywhere in this module).
+
+    Raises ValueError for rows out of form (as penalty_eq), an index past the
+    columns of values, and values that are not a two-dimensional C-contiguous
+    float64 buffer; MemoryError, before any memory is taken, for a result that
+    cannot fit.
+    """
+
 # Arrays and sequences the model layer reads with numpy.
 _Ids: TypeAlias = Sequence[SupportsIndex] | NDArray[np.integer[Any]] | range
 _Numbers: TypeAlias = Sequence[SupportsFloat | SupportsIndex] | NDArray[Any]
@@ -364,6 +403,14 @@ class Decoded:
     penalty: NDArray[np.float64]
     feasible: NDArray[np.bool_]
     violations: dict[str, NDArray[np.float64]]
+    def __init__(
+        self,
+        values: NDArray[np.integer[Any]],
+        objective: NDArray[np.float64],
+        penalty: NDArray[np.float64],
+        violations: dict[str, NDArray[np.float64]],
+        feasible: NDArray[np.bool_],
+    ) -> None: ...
     def broken(self, sample: int) -> dict[str, NDArray[np.intp]]:
         """The rows that sample number `sample` breaks, by block."""
     def __len__(self) -> int: ...
@@ -448,7 +495,7 @@ class Model:
         """The penalised model over binary digits, and its offset."""
     def to_vectors(
         self, weights: _Weights = None
-    ) -> tuple[NDArray[np.float32], NDArray[np.int64], NDArray[np.int64], NDArray[np.float32], float]:
+    ) -> tuple[NDArray[np.float32], NDArray[np.integer[Any]], NDArray[np.integer[Any]], NDArray[np.float32], float]:
         """(linear, rows, cols, coefs, offset): one linear bias per binary digit
         0 ... num_digits-1 and the products between digits."""
     def to_bqm(self, weights: _Weights = None, labels: bool = False) -> Any:
