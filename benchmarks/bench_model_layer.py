@@ -10,22 +10,28 @@ contract rows (examples/scheduling.py grown to many jobs).
 1. Build to a model a sampler takes: every road in a fresh process, the
    roads taking turns over ROUNDS rounds, each figure the median over rounds
    of a process's median (a road slower than ONCE seconds in the first
-   round is not run again; pyqubo's knapsack takes about a minute).
-   Amplify's road ends at its own unconstrained polynomial.
+   round is not run again; pyqubo's knapsack, about a minute and 10 GB in
+   bench_models.py, is left out). Amplify's road ends at its own
+   unconstrained polynomial. Targets: Model / dimod numpy at most 0.8 with
+   integer labels, and at most 0.5 (dimod at least 2x slower) with both
+   carrying string labels.
 2. Our own stages: Model.to_vectors (on a built model, and building
    included) against dimod's from_numpy_vectors on the same vectors.
 3. Model.energies of 1000 random samples against dimod's bqm.energies.
 4. Model.decode of 1000 sampler reads of the schedule (rows broken in most)
-   against pyqubo's decode_sampleset of as many reads of its own model; the
-   violations against scipy's A @ X.T over the same rows.
+   against pyqubo's decode_sampleset of its own model's reads, per read
+   (pyqubo takes about 0.1 s a read, so it decodes PYQUBO_READS only); the
+   violations (the model's Block.violations) against scipy's A @ X.T over
+   the same rows.
 5. save / Model.load: the same model back, and the file's size against the
-   bytes of the model's arrays.
+   bytes of the model's arrays (string labels counted as their UTF-8 text).
 
 2 to 5 each run in a fresh process, the two sides taking turns.
 The figures go to benchmarks/model_layer.json.
 
 Run: PYTHONPATH=<build dir> python benchmarks/bench_model_layer.py [--quick]
-(--quick: one round, smaller models)
+(--quick: one round, smaller models, no pyqubo on colouring, TSP or knapsack,
+no CQM on colouring)
 """
 
 import json

@@ -22,14 +22,6 @@ import numpy as np
 import bench_models as bm
 
 try:
-    import dimod
-except ImportError:
-    dimod = None
-try:
-    import pyqubo
-except ImportError:
-    pyqubo = None
-try:
     import amplify
 except ImportError:
     amplify = None
@@ -37,6 +29,7 @@ except ImportError:
 from veltranefunc_arrays import Model
 
 K = bm.COLOURS
+dimod, pyqubo = bm.dimod, bm.pyqubo  # None when not installed
 
 
 # the data ----------------------------------------------------------------------
