@@ -313,6 +313,9 @@ def main():
     print(f"targets met: {sum(verdicts)} of {len(verdicts)} (save/load equal counted)")
     if not quick:
         path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "model_layer.json")
+        if os.path.exists(path):  # keep model_lines/count_lines.py's counts
+            with open(path) as saved:
+                results["lines"] = json.load(saved).get("lines", {})
         with open(path, "w") as out:
             json.dump(results, out, indent=1)
     return 0
