@@ -333,3 +333,12 @@ def test_labels_and_ids_never_name_two_variables(first, second, message):
     with pytest.raises(ValueError, match=re.escape(message)):
         model.add_binaries(second)
     assert model.num_variables == (first if isinstance(first, int) else len(first))
+
+
+def test_a_quad_handed_out_is_the_callers_own():
+    model = build(random_spec(3, "str"), Model)
+    before = model.to_vectors()
+    quad, _ = model.to_quad()
+    quad.coef_list_list = [[0.0] * len(row) for row in quad.coef_list_list]
+    for got, want in zip(model.to_vectors(), before):
+        assert np.array_equal(got, want)

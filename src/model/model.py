@@ -161,9 +161,8 @@ class Model:
                                         constant)
         return self._built["objective"]
 
-    def _penalty_forms(self, weights: Mapping[str, Any] | None
+    def _penalty_forms(self, chosen: dict[str, np.ndarray]
                        ) -> tuple[list[veltranefunc.Quad], float]:
-        chosen = self._weights(weights)
         starts, _ = self._slacks()
         forms: list[veltranefunc.Quad] = []
         constants = []
@@ -176,16 +175,29 @@ class Model:
     def to_quad(self, weights: Mapping[str, Any] | None = None
                 ) -> tuple[veltranefunc.Quad, float]:
         """The penalised model as (Quad over binary digits, offset)."""
+        # A Quad can be changed by its holder: the caller gets its own.
+        form, offset = self._total(weights)
+        return veltranefunc_arrays.add_quad_list([form], [1.0]), offset
+
+    def _total(self, weights: Mapping[str, Any] | None) -> tuple[veltranefunc.Quad, float]:
+        chosen = self._weights(weights)
+        key = b"".join(w.tobytes() for w in chosen.values())
+        cached = self._built.get("total")
+        if cached is not None and cached[0] == key:
+            return cached[1]
         objective, constant = self._objective_form()
-        forms, penalty_constant = self._penalty_forms(weights)
+        forms, penalty_constant = self._penalty_forms(chosen)
         total = veltranefunc_arrays.add_quad_list([objective, *forms], [1.0] * (1 + len(forms)))
-        return total, math.fsum((constant, penalty_constant))
+        result = (total, math.fsum((constant, penalty_constant)))
+        # Kept for the next call with the same weights (decode, energies).
+        self._built["total"] = (key, result)
+        return result
 
     def to_vectors(self, weights: Mapping[str, Any] | None = None
                    ) -> tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray, float]:
         """(linear, rows, cols, coefs, offset): linear has one bias per binary
         digit 0 ... num_digits-1, and (rows, cols, coefs) the products."""
-        form, offset = self.to_quad(weights)
+        form, offset = self._total(weights)
         size = self.num_digits
         names, linear, rows, cols, coefs = veltranefunc_arrays.quad_tovectors(
             form, range(size))
@@ -237,7 +249,7 @@ class Model:
         """The penalised model's energy of each sample, offset included, as
         to_bqm(weights).energies would give it."""
         digits = self._digits(samples, labels)
-        form, offset = self.to_quad(weights)
+        form, offset = self._total(weights)
         return np.asarray(veltranefunc_arrays.quad_energies(form, digits, offset))
 
     def decode(self, samples: Any, labels: bool | None = None) -> Decoded:
@@ -248,7 +260,7 @@ class Model:
         digits = self._digits(samples, labels)
         values = self._values(digits)
         objective, constant = self._objective_form()
-        forms, penalty_constant = self._penalty_forms(None)
+        forms, penalty_constant = self._penalty_forms(self._weights(None))
         penalty = veltranefunc_arrays.add_quad_list(forms, [1.0] * len(forms))
         readable = np.ascontiguousarray(values, dtype=np.float64)
         violations = {name: block.violations(readable) for name, block in self._blocks.items()}
