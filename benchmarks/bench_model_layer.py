@@ -155,13 +155,15 @@ def child_decode(name, quick):
     read = compiled.decode_sampleset(theirs)
     # The violations: our blocks' rows over the decoded values, and scipy's
     # A @ X.T over the same rows.
-    values = decoded.values
+    values = np.ascontiguousarray(decoded.values, dtype=np.float64)
     blocks = model._blocks  # the rows as the model holds them
     matrices = [scipy.sparse.csr_matrix((b.rows.coefs.astype(float), b.rows.indices,
                                          b.rows.indptr), shape=(len(b.rows), model.num_variables))
                 for b in blocks.values()]
     for block, matrix in zip(blocks.values(), matrices):
-        assert np.allclose(block.row_values(values), (matrix @ values.T).T)
+        sums = (matrix @ values.T).T
+        expected = np.maximum(block.lower - sums, 0) + np.maximum(sums - block.upper, 0)
+        assert np.allclose(block.violations(values), expected)
     times = alternating_medians({
         "Model.decode": lambda: model.decode(ours),
         "violations": lambda: [b.violations(values) for b in blocks.values()],
