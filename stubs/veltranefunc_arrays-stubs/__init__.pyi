@@ -86,9 +86,9 @@ def quad_tocoo(
     kept.
 
     Raises ValueError for a names table too short for the form or of the wrong
-    shape, naming the first binary index without a name; NativeFailure for a
-    missing row list; and MemoryError, before any memory is taken, for a result
-    that cannot fit.
+    shape, naming the first binary index without a name or the first name of
+    more than two numbers, and for a form missing a row list, naming qubo; and
+    MemoryError, before any memory is taken, for a result that cannot fit.
     """
 
 @overload
@@ -140,9 +140,9 @@ def quad_tovectors(
     entry is not among the variables.
 
     Raises ValueError for a names table too short for the form or of the wrong
-    shape, naming the first binary index without a name; NativeFailure for a
-    missing row list; and MemoryError, before any memory is taken, for a result
-    that cannot fit.
+    shape, naming the first binary index without a name or the first name of
+    more than two numbers, and for a form missing a row list, naming qubo; and
+    MemoryError, before any memory is taken, for a result that cannot fit.
     """
 
 @overload
@@ -332,6 +332,7 @@ def to_bqm(qubo: Quad, names: _NameTable, offset: SupportsFloat | SupportsIndex 
     tuples for pairs.
 
     Raises ImportError without dimod (the extra veltranefunc[dimod]), which is
-    imported only when the function is called; otherwise raises as
-    quad_tovectors.
+    imported only when the function is called; ValueError naming the first
+    plain name past 2**63 - 1 that an entry uses (dimod cannot label by it);
+    otherwise raises as quad_tovectors.
     """
