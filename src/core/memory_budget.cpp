@@ -9,12 +9,12 @@
 #include "core/parallel.hpp"
 
 namespace vf {
-namespace {
 
-std::optional<std::uint64_t> injected_available;
-MemorySources sources_read;
+using detail::injected_available;
+using detail::sources_read;
 
-}  // namespace
+std::optional<std::uint64_t> detail::injected_available;
+MemorySources detail::sources_read;
 
 namespace {
 
@@ -58,11 +58,5 @@ void require_memory(const char* operation, Bytes needed) {
   if (needed.saturated() || needed.value() > available)
     throw MemoryShortfall(operation, needed, available);
 }
-
-void set_available_memory_for_testing(std::optional<std::uint64_t> bytes) {
-  injected_available = bytes;
-}
-
-void set_memory_sources_for_testing(const MemorySources& sources) { sources_read = sources; }
 
 }  // namespace vf
