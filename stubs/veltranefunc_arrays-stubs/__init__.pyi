@@ -47,8 +47,8 @@ __all__ = [
 
 @final
 class Array(Sequence[_T_co]):
-    """A read-only one-dimensional array of native numbers, made by quad_tocoo
-    and quad_tovectors.
+    """A read-only one-dimensional array of native numbers, made by quad_tocoo,
+    quad_tovectors and expand_bin.
 
     memoryview(a) and numpy.asarray(a) read it in place, without a copy. It
     is a sequence too: len(a), a[i] (negative i counts from the end; slices
