@@ -49,8 +49,9 @@ std::uint64_t available_memory() {
 
 void require_memory(const char* operation, Bytes needed) {
   if (needed.value() < kUnmeasuredBytes && !injected_available) return;
-  // The pool's workers map their stacks and heaps as they start: started
-  // here, leaving this need, so that the figure read next has them mapped.
+  // The pool's workers map their stacks and heaps as they start: their
+  // start leaves this need (or, started already, those missing are started
+  // here, so that the figure read next has them mapped).
   if (!needed.saturated()) start_pool(needed.value());
   const std::uint64_t available = available_memory();
   // A saturated need is more than can be counted, so more than any figure,

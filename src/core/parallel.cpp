@@ -84,6 +84,10 @@ VF_TLS_AT_THREAD_START thread_local bool inside_map = false;
 // for the maps other threads are running.
 std::atomic<Pool*> this_process_pool{nullptr};
 
+// The need of this thread's last memory check, left free by the pool's
+// first start (start_pool before the pool has started).
+VF_TLS_AT_THREAD_START thread_local std::uint64_t kept_for_call = 0;
+
 // The pools a child dropped, chained: never freed (their locks may be held
 // for good), but reachable, so that leak checkers have nothing to report.
 Pool* dropped_pools = nullptr;
@@ -218,7 +222,7 @@ Pool* ready_pool() {
   if (pool == nullptr) return nullptr;
   if (!pool->started.load(std::memory_order_acquire)) {
     std::unique_lock lock(pool->mutex);
-    if (!pool->started.load()) start_workers(*pool, lock, 0);
+    if (!pool->started.load()) start_workers(*pool, lock, kept_for_call);
     pool->started.store(true, std::memory_order_release);
   }
   return pool->workers.load() > 0 ? pool : nullptr;
@@ -228,9 +232,14 @@ void start_for(std::uint64_t keep) {
   if (inside_map) return;
   Pool* pool = process_pool();
   if (pool == nullptr || pool->workers.load() >= pool->target_workers) return;
+  if (!pool->started.load(std::memory_order_acquire)) {
+    // Not started yet: the first map starts it, leaving this need. A call
+    // that runs no map (a serial operation) then maps nothing for it.
+    kept_for_call = keep;
+    return;
+  }
   std::unique_lock lock(pool->mutex);
   start_workers(*pool, lock, keep);
-  pool->started.store(true, std::memory_order_release);
 }
 
 /// Sets inside_map for the life of one map on its caller.

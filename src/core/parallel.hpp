@@ -12,10 +12,10 @@
 //
 // When the pool cannot start (no thread or no memory to be had) the map
 // runs serially on the calling thread. The workers start in full (each with
-// its stack and its heap mapped) before the start returns: a map starts
-// them once, the first time; a memory check starts them before it measures
-// (start_pool), so that what they map is counted there, and nothing is
-// mapped by the pool after a call has returned.
+// its stack and its heap mapped) before the start returns, so nothing is
+// mapped by the pool after a call has returned. The first map starts them,
+// as many as leave the need of its caller's last memory check (start_pool);
+// a later map does not try again, a memory check's start_pool does.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +42,11 @@ PoolEntry own_pool() noexcept;
 /// process has one pool and one fork handler.
 void use_pool(PoolEntry entry) noexcept;
 
-/// Starts the workers the pool is missing, as many as leave `keep` bytes of
-/// the address space beside what each maps, and returns once they run.
-/// Nothing inside a map's body.
+/// Before the pool's first start: has that start (by the calling thread's
+/// next map) leave `keep` bytes of the address space beside what each
+/// worker maps. After it: starts the workers still missing, as many as
+/// leave `keep` bytes, and returns once they run. Nothing inside a map's
+/// body.
 void start_pool(std::uint64_t keep) noexcept;
 
 /// The most threads a map runs on at once: the pool's workers and the
