@@ -109,9 +109,9 @@ def test_a_label_of_a_binary_index_no_variable_reads_is_only_checked():
         decode_bin(samples, LABELS + [(7, 7)], names, *LAYOUT)
 
 
-def test_names_are_the_first_two_numbers_and_values_are_summed_in_double():
+def test_values_are_summed_in_double():
     # weights and offset whose float32 sum would round: 2^24 + 1 needs double
-    names = [[0, 0, 99], [0, 1]]
+    names = [[0, 0], [0, 1]]
     result = decode_bin(np.array([[1, 1]], np.int8), [(0, 1), (0, 0)], names, [0],
                         [[2.0 ** 24, 1.0]], [[0.5]])
     assert memoryview(result).tolist() == [[2.0 ** 24 + 1.5]]

@@ -27,8 +27,8 @@ def mapped():
         return int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
 
 {setup}
-# starts the pool (and its threads' memory) before the limit
-va.quad_tocoo(vf.pow_lin(vf.Lin(range(300), [1.0] * 300)), [[0, b] for b in range(300)])
+if {start_pool}:  # the pool (and its threads' memory) started before the limit
+    va.quad_tocoo(vf.pow_lin(vf.Lin(range(300), [1.0] * 300)), [[0, b] for b in range(300)])
 if "entries" not in globals():
     entries = sum(min(len(c), len(q)) for c, q in zip(qubo.index_list_list, qubo.coef_list_list))
 arrays = 12 * entries  # four bytes each of row, column and coefficient per entry
@@ -57,8 +57,8 @@ ONE_RUN = ("qubo = vf.Quad([0] * 1445, [list(range(999, -1, -1))] * 1445, [[1.0]
            "names = [[0, b] for b in range(1000)]; entries = 1445 * 1000")
 
 
-def run_child(setup, call, margin):
-    script = CHILD.format(setup=setup, call=call, margin=margin)
+def run_child(setup, call, margin, start_pool=True):
+    script = CHILD.format(setup=setup, call=call, margin=margin, start_pool=start_pool)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
     done = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True,
                           text=True, timeout=120, env=env)
@@ -76,6 +76,15 @@ def test_export_fits_in_little_more_than_its_arrays(setup, function):
 def test_export_out_of_order_fits_in_twice_its_arrays():
     # the documented bound: the arrays, and as much again for the run it sorts
     outcome = run_child(ONE_RUN, "va.quad_tocoo(qubo, names)", f"2 * arrays + {2 * MiB}")
+    assert outcome == f"built {3 * 1000}", outcome
+
+
+@pytest.mark.parametrize("headroom", [8, 24, 40, 56, 72, 88, 200])
+def test_first_parallel_call_fits_beside_the_pool_it_starts(headroom):
+    # the pool starts in this call: what its threads map is counted before
+    # the call measures what it needs, and none is mapped after it returns
+    call = "va.quad_tocoo(qubo, names) and va.quad_tocoo(qubo, names)"
+    outcome = run_child(ONE_RUN, call, f"2 * arrays + {(2 + headroom) * MiB}", start_pool=False)
     assert outcome == f"built {3 * 1000}", outcome
 
 

@@ -15,7 +15,8 @@ STUBS = pathlib.Path(__file__).resolve().parent.parent / "stubs"
 
 def stub_docstrings(module):
     """{name: docstring or None} for the public functions and classes of a
-    stub, and the methods of its classes as "Class.method". Of overloads the
+    stub, and the methods and property getters of its classes as
+    "Class.method". Of overloads the
     first is taken: it carries the whole text, the others what they add."""
     tree = ast.parse((STUBS / f"{module}-stubs" / "__init__.pyi").read_text())
     found = {}
@@ -24,8 +25,10 @@ def stub_docstrings(module):
             found.setdefault(node.name, ast.get_docstring(node))
             if isinstance(node, ast.ClassDef):
                 for item in node.body:
+                    getter = [ast.unparse(d) for d in getattr(item, "decorator_list", [])] == [
+                        "property"]
                     if (isinstance(item, ast.FunctionDef) and not item.name.startswith("_")
-                            and not item.decorator_list):
+                            and (getter or not item.decorator_list)):
                         found[f"{node.name}.{item.name}"] = ast.get_docstring(item)
     return found
 

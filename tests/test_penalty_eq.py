@@ -3,6 +3,7 @@ binary variables, equal bit for bit to the sum of their binary squares, and
 its constant."""
 
 import array
+import ctypes
 import math
 import os
 import random
@@ -260,3 +261,73 @@ def test_a_form_that_does_not_fit_raises_memory_error():
     outcome = run_limited(setup, "va.penalty_eq(indptr, indices, coefs, [1.0], [1.0])",
                           256 << 20)
     assert outcome.startswith("MemoryError: penalty_eq: the result needs "), outcome
+
+
+def nan_signs(quad):
+    return [[math.copysign(1.0, c) for c in row if math.isnan(c)] for row in quad.coef_list_list]
+
+
+# Terms of opposite NaNs meet in one sum: the fold keeps the running sum's,
+# whichever order the rows come in.
+@pytest.mark.parametrize("first, second", [(NAN, -NAN), (-NAN, NAN)])
+@pytest.mark.parametrize("width", [2, 400])  # one row at a time, or in blocks
+def test_nan_signs_equal_the_fold(first, second, width):
+    rows = [[(0, 1.0)] + [(j, first) for j in range(1, width)],
+            [(0, 1.0)] + [(j, second) for j in range(1, width)],
+            [(j, 1.0) for j in range(width)]] * 8
+    rhs, weights = [0.0] * len(rows), [1.0] * len(rows)
+    form, _ = va.penalty_eq(*csr(rows), rhs, weights)
+    signs = nan_signs(form)
+    assert signs == nan_signs(composed(rows, rhs, weights))
+    assert signs[0][0] == math.copysign(1.0, first)
+
+
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+        "fordblks", "keepcost")]
+
+
+def malloc_in_use():
+    """Bytes malloc has handed out and not had back (glibc), None elsewhere."""
+    libc = ctypes.CDLL(None)
+    if not hasattr(libc, "mallinfo2"):
+        return None
+    libc.mallinfo2.restype = _MallInfo2
+    info = libc.mallinfo2()
+    return info.uordblks + info.hblkhd
+
+
+@pytest.mark.skipif(malloc_in_use() is None, reason="needs glibc's mallinfo2")
+def test_a_form_of_cancelled_entries_holds_no_spare_room():
+    # the same 4000 dense rows added and taken away: a bound of 8 million
+    # entries, built in blocks, and a result of none (its 4000 rows stay,
+    # empty): what the result holds, not what malloc keeps for later
+    n = 4000
+    args = ([0, n, 2 * n], list(range(n)) * 2, [1.0] * (2 * n), [1.0, 1.0], [1.0, -1.0])
+    before = malloc_in_use()
+    form, _ = va.penalty_eq(*args)
+    held = malloc_in_use() - before
+    assert sum(map(len, form.index_list_list)) == 0 and len(form.index_list) == n
+    assert held < 1 << 20, held
+
+
+@pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+                    reason="the sanitizers reserve terabytes of address space")
+@pytest.mark.skipif(len(os.sched_getaffinity(0)) < 2, reason="needs two processors to take one away")
+def test_need_counts_a_builder_per_thread_the_process_may_use():
+    # one row of 40 000 variables, refused: its need names 25 bytes of
+    # builder scratch a variable for each thread, the processors this
+    # process may run on, not those of the host
+    setup = """
+        n = 40_000
+        indptr, indices = np.array([0, n], np.int64), np.arange(n, dtype=np.int64)
+        coefs = np.ones(n, np.float32)
+        os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:{cpus}])
+    """
+    needs = {}
+    for cpus in (1, 2):
+        outcome = run_limited(setup.format(cpus=cpus),
+                              "va.penalty_eq(indptr, indices, coefs, [1.0], [1.0])", 256 << 20)
+        needs[cpus] = int(re.search(r"needs (\d+) bytes", outcome).group(1))
+    assert needs[2] - needs[1] == 25 * 40_000

@@ -55,7 +55,6 @@ PAIR_INPUTS = {
     "int64 array": lambda pairs: np.array(pairs, np.int64),
     "uint16 array": lambda pairs: np.array(pairs, np.uint16),
     "Fortran order": lambda pairs: np.asfortranarray(np.array(pairs, np.int32)),
-    "a third column": lambda pairs: np.array([p + [7] for p in pairs], np.int64),
     "strided rows": lambda pairs: np.repeat(np.array(pairs, np.int64), 2, axis=0)[::2],
     "numpy rows in a list": lambda pairs: list(np.array(pairs, np.int64)),
 }
@@ -212,3 +211,33 @@ def test_a_digit_without_a_plain_name():
     with pytest.raises(ValueError) as info:
         decoded([PLAIN[j] for j in ORDER], PLAIN[:5])
     assert str(info.value) == "binindex_index has no name for binary index 5: it has 5 entries"
+
+
+# A name of three numbers read as a pair would merge distinct variables.
+LONG_NAMES = {
+    "a list of triples": ([(0, 0, 1), (0, 0, 2)], 0),
+    "an (n, 3) array": (np.array([[0, 0, 1], [0, 0, 2]], np.int64), 0),
+    "a later triple": ([(0, 0), [0, 1, 2]], 1),
+}
+
+
+@pytest.mark.parametrize("names, row", LONG_NAMES.values(), ids=LONG_NAMES.keys())
+@pytest.mark.parametrize("call, argument", [
+    (quad_tocoo, "binindex_index"), (quad_tovectors, "binindex_index"), ("to_bqm", "names")])
+def test_names_of_more_than_two_numbers(call, argument, names, row):
+    if call == "to_bqm":
+        pytest.importorskip("dimod")
+        from veltranefunc_arrays import to_bqm as call
+    with pytest.raises(ValueError, match=re.escape(f"{argument}[{row}] holds 3 numbers, not two")):
+        call(Quad([0], [[1]], [[1.0]]), names)
+
+
+@pytest.mark.parametrize("name", [2**63, 2**64 - 1])
+def test_to_bqm_refuses_plain_names_dimod_cannot_take(name):
+    pytest.importorskip("dimod")
+    from veltranefunc_arrays import to_bqm
+
+    with pytest.raises(ValueError, match=re.escape(f"names: the plain name {name} is past")):
+        to_bqm(Quad([0], [[1]], [[1.0]]), [5, name])
+    # a name of the table that no entry uses is not handed over
+    assert len(to_bqm(Quad([0], [[0]], [[1.0]]), [5, name]).variables) == 1

@@ -115,3 +115,40 @@ def test_first_parallel_call_short_of_memory(path, margin):
 def test_first_parallel_call_with_room(path):
     room = pool_bytes() + worker_stack_bytes() + 64 * MIB
     assert first_call_outcome(path, room) == "result"
+
+
+POOL_CHILD = textwrap.dedent(
+    """
+    import os, resource, sys
+    import veltranefunc as vf
+
+    xs = [float(k) for k in range(300_000)]
+
+    def mapped_bytes():
+        with open("/proc/self/statm") as statm:
+            return int(statm.read().split()[0]) * resource.getpagesize()
+
+    before = mapped_bytes()
+    resource.setrlimit(resource.RLIMIT_AS, (before + int(sys.argv[1]),) * 2)
+    vf.times_coef_list(2.0, xs)                   # the first parallel call
+    print(len(os.listdir("/proc/self/task")), mapped_bytes() - before)
+    """
+)
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc")
+@pytest.mark.parametrize("margin", [40 * MIB, None], ids=["short", "room"])
+def test_the_pool_starts_in_full_or_not_at_all(margin):
+    # A worker starts only where its stack and heap fit beside the call,
+    # and has both mapped before the call returns: nothing of the pool is
+    # mapped later, after another call has measured its room.
+    room = pool_bytes() + worker_stack_bytes() + 64 * MIB
+    done = subprocess.run([sys.executable, "-c", POOL_CHILD, str(margin or room)],
+                          capture_output=True, text=True, timeout=20)
+    assert done.returncode == 0, done.stderr
+    threads, grown = map(int, done.stdout.split())
+    if margin is not None:
+        assert threads == 1
+    else:
+        workers = threads - 1
+        assert grown >= workers * (4 * MIB + ARENA_RESERVE // 2)

@@ -16,7 +16,7 @@ import pytest
 from helpers import Touch, assert_no_leak, index_error, quad_tuple, raises_native_failure
 from todict_cases import (
     ARGUMENT_ERROR_CASES,
-    EXPORT_CASES,
+    ARRAY_EXPORT_CASES,
     FORM_FAILURE_CASES,
     NAME_FAILURE_CASES,
     large_quad,
@@ -43,7 +43,7 @@ def assert_same_as_dict(result, expected_dict):
     assert variables == sorted({name for key in expected_dict for name in key})
 
 
-@pytest.mark.parametrize("rows,cols,coefs,binindex_index,items", EXPORT_CASES)
+@pytest.mark.parametrize("rows,cols,coefs,binindex_index,items", ARRAY_EXPORT_CASES)
 def test_same_entries_as_the_dict(rows, cols, coefs, binindex_index, items):
     quad = Quad(rows, cols, coefs)
     result = quad_tocoo(quad, binindex_index)
@@ -87,11 +87,18 @@ EXPORTS = [pytest.param(quad_tocoo, id="quad_tocoo"),
 
 @pytest.mark.parametrize("export", EXPORTS)
 @pytest.mark.parametrize("rows,cols,coefs,binindex_index,length,index", FORM_FAILURE_CASES)
-def test_native_failures(export, rows, cols, coefs, binindex_index, length, index):
+def test_missing_lists_are_value_errors(export, rows, cols, coefs, binindex_index, length,
+                                        index):
+    # the same forms end in NativeFailure in quad_todict
     quad = Quad(rows, cols, coefs)
     names = copy.deepcopy(binindex_index)
-    with raises_native_failure(index_error(length, index)):
+    table = "index_list_list" if len(cols) == length else "coef_list_list"
+    with pytest.raises(ValueError) as info:
         export(quad, names)
+    assert str(info.value) == (
+        f"qubo is out of form: {table} has length {length}, index_list length {len(rows)}")
+    with raises_native_failure(index_error(length, index)):
+        quad_todict(quad, names)
     assert quad_tuple(quad) == (rows, cols, coefs)
     assert names == binindex_index
 
@@ -266,15 +273,17 @@ def test_memory_error_when_the_arrays_cannot_fit():
 @pytest.mark.parametrize("first", ["veltranefunc", "veltranefunc_arrays"])
 def test_both_modules_raise_one_native_failure_class(first):
     script = f"""
-        from veltranefunc import Quad, quad_todict
-        from veltranefunc_arrays import quad_tocoo
+        from veltranefunc import Lin, Quad, quad_todict
+        from veltranefunc_arrays import obj_bin_constant
         bad = Quad([0, 1], [[0]], [[1.0], [1.0]])  # no column list for row 1
-        calls = {{"veltranefunc": quad_todict, "veltranefunc_arrays": quad_tocoo}}
+        calls = {{"veltranefunc": lambda: quad_todict(bad, [[0, 0], [0, 1]]),
+                  # a row beyond variable_range
+                  "veltranefunc_arrays": lambda: obj_bin_constant(bad, Lin([], []), [[0.0]])}}
         order = ["{first}"] + [name for name in calls if name != "{first}"]
         classes = []
         for name in order:
             try:
-                calls[name](bad, [[0, 0], [0, 1]])
+                calls[name]()
             except BaseException as failure:
                 classes.append(type(failure))
         print(len(classes), classes[0] is classes[1], classes[0].__name__)

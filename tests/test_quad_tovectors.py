@@ -10,7 +10,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from helpers import assert_no_leak, bits_of, index_error, raises_native_failure
-from todict_cases import ARGUMENT_ERROR_CASES, EXPORT_CASES, large_quad, random_export_case
+from todict_cases import ARGUMENT_ERROR_CASES, ARRAY_EXPORT_CASES, large_quad, random_export_case
 from veltranefunc import Lin, Quad, pow_cond_bin, quad_todict
 from veltranefunc_arrays import quad_tocoo, quad_tovectors
 
@@ -34,7 +34,7 @@ def split_coo(quad, names):
     return variables, linear, [e[0] for e in off], [e[1] for e in off], [e[2] for e in off]
 
 
-@pytest.mark.parametrize("rows,cols,coefs,binindex_index,items", EXPORT_CASES)
+@pytest.mark.parametrize("rows,cols,coefs,binindex_index,items", ARRAY_EXPORT_CASES)
 def test_same_entries_as_the_coordinate_arrays(rows, cols, coefs, binindex_index, items):
     quad = Quad(rows, cols, coefs)
     variables, linear, r, c, q = listed(quad_tovectors(quad, binindex_index))

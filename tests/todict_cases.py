@@ -90,6 +90,11 @@ EXPORT_CASES = [
     ),
 ]
 
+# The array exports refuse a name of more than two numbers, which the dict
+# export reads as its first two: their cases are the others.
+ARRAY_EXPORT_CASES = [case for case in EXPORT_CASES
+                      if all(isinstance(name, int) or len(name) <= 2 for name in case[3])]
+
 # (qubo, binindex_index, error type, message or None): the argument error
 # raised before anything is exported.
 ARGUMENT_ERROR_CASES = [

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,15 +12,17 @@
 namespace vf {
 namespace {
 
-// The operand being checked, named as its caller's list item.
+// The operand being checked: its caller's list item list_name[k], or the
+// argument list_name when it has no k.
 struct Operand {
   std::string_view list_name;
-  std::size_t k;
+  std::optional<std::size_t> k;
 };
 
 [[noreturn]] void fail(const Operand& operand, const std::string& what) {
-  throw OutOfForm(std::string(operand.list_name) + "[" + std::to_string(operand.k) +
-                  "] is out of form: " + what);
+  std::string name(operand.list_name);
+  if (operand.k) name += "[" + std::to_string(*operand.k) + "]";
+  throw OutOfForm(name + " is out of form: " + what);
 }
 
 std::string row_prefix(std::size_t row) { return "row " + std::to_string(row) + ": "; }
@@ -74,6 +77,11 @@ void check_quad_form(const Quad& quad, std::string_view list_name, std::size_t k
       fail(operand, row_prefix(r) + lengths(item_name("coef_list_list", r), quad.coef_list_list.row_size(r),
                                         item_name("index_list_list", r), cols.size()));
   }
+}
+
+void fail_table_rows(std::string_view name, const char* table, std::size_t have,
+                     std::size_t want) {
+  fail({name, std::nullopt}, lengths(table, have, "index_list", want));
 }
 
 }  // namespace vf

@@ -174,8 +174,8 @@ PyType_Slot array_slots[] = {
     {Py_tp_dealloc, reinterpret_cast<void*>(array_dealloc)},
     {Py_tp_doc,
      const_cast<char*>(
-         "A read-only one-dimensional array of native numbers, made by quad_tocoo\n"
-         "and quad_tovectors.\n\n"
+         "A read-only one-dimensional array of native numbers, made by quad_tocoo,\n"
+         "quad_tovectors and expand_bin.\n\n"
          "memoryview(a) and numpy.asarray(a) read it in place, without a copy. It\n"
          "is a sequence too: len(a), a[i] (negative i counts from the end; slices\n"
          "raise TypeError), iteration, `in`, count and index give its items as\n"

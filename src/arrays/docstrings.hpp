@@ -21,9 +21,9 @@ inline constexpr char quad_tocoo[] =
     "kept.\n"
     "\n"
     "Raises ValueError for a names table too short for the form or of the wrong\n"
-    "shape, naming the first binary index without a name; NativeFailure for a\n"
-    "missing row list; and MemoryError, before any memory is taken, for a result\n"
-    "that cannot fit.";
+    "shape, naming the first binary index without a name or the first name of\n"
+    "more than two numbers, and for a form missing a row list, naming qubo; and\n"
+    "MemoryError, before any memory is taken, for a result that cannot fit.";
 
 inline constexpr char quad_tovectors[] =
     "quad_tovectors(qubo, binindex_index)\n--\n\n"
@@ -45,9 +45,9 @@ inline constexpr char quad_tovectors[] =
     "entry is not among the variables.\n"
     "\n"
     "Raises ValueError for a names table too short for the form or of the wrong\n"
-    "shape, naming the first binary index without a name; NativeFailure for a\n"
-    "missing row list; and MemoryError, before any memory is taken, for a result\n"
-    "that cannot fit.";
+    "shape, naming the first binary index without a name or the first name of\n"
+    "more than two numbers, and for a form missing a row list, naming qubo; and\n"
+    "MemoryError, before any memory is taken, for a result that cannot fit.";
 
 inline constexpr char quad_fromcoo[] =
     "quad_fromcoo(rows, cols, coefs)\n--\n\n"
@@ -188,7 +188,8 @@ inline constexpr char to_bqm[] =
     "tuples for pairs.\n"
     "\n"
     "Raises ImportError without dimod (the extra veltranefunc[dimod]), which is\n"
-    "imported only when the function is called; otherwise raises as\n"
-    "quad_tovectors.";
+    "imported only when the function is called; ValueError naming the first\n"
+    "plain name past 2**63 - 1 that an entry uses (dimod cannot label by it);\n"
+    "otherwise raises as quad_tovectors.";
 
 }  // namespace vf::py::doc

@@ -1,6 +1,9 @@
 // Entry point of the handoff to dimod: the export as a binary quadratic
 // model's vectors, given to dimod's own builder from vectors.
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "arrays/coo_arrays.hpp"
@@ -52,6 +55,20 @@ bool are_dimod_indices(const std::vector<BinaryName>& names, bool plain) {
          (names.empty() || (names.front().first == 0 && names.back().first == names.size() - 1));
 }
 
+/// dimod keeps a label as a signed 64-bit integer: a plain name past that
+/// fails there with an error naming neither the argument nor the name.
+/// `names` ascend, so the first past it is the smallest.
+void check_plain_names_fit_dimod(const std::vector<BinaryName>& names, bool plain) {
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  if (!plain || names.empty() || names.back().first <= kLargest) return;
+  const auto past = std::find_if(names.begin(), names.end(),
+                                 [](const BinaryName& name) { return name.first > kLargest; });
+  PyErr_Format(PyExc_ValueError,
+               "names: the plain name %llu is past 2**63 - 1, the largest label dimod takes",
+               static_cast<unsigned long long>(past->first));
+  throw PythonErrorSet{};
+}
+
 /// What dimod labels the variables by: nothing for its own indices, else a
 /// list of the names.
 OwnedRef variable_order(PyObject* variables, bool dimod_indices) {
@@ -70,7 +87,8 @@ PyObject* to_bqm(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
     const OwnedRef dimod = import_dimod();
 
     NamedVectors vectors = value_error_on_invalid_input(
-        [&] { return vf::quad_tovectors(qubo.value(), names, {"to_bqm", vectors_arrays_bytes}); });
+        [&] { return vf::quad_tovectors(qubo.value(), names, {"to_bqm", vectors_arrays_bytes, "qubo"}); });
+    check_plain_names_fit_dimod(vectors.names, names.is_plain());
     const bool dimod_indices = are_dimod_indices(vectors.names, names.is_plain());
     const OwnedRef arrays = vectors_arrays(std::move(vectors), names.is_plain());
     // variables, linear, rows, cols, coefs

@@ -24,7 +24,7 @@ PyObject* quad_tocoo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     const auto names = bound.as(1, read_binindex_index);
     // A binary index without a name is the caller's mistake: ValueError.
     auto entries = value_error_on_invalid_input(
-        [&] { return vf::quad_tocoo(qubo.value(), names, {"quad_tocoo", coo_arrays_bytes}); });
+        [&] { return vf::quad_tocoo(qubo.value(), names, {"quad_tocoo", coo_arrays_bytes, "qubo"}); });
     return coo_arrays(std::move(entries), names.is_plain());
   });
 }

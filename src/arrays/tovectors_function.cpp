@@ -25,7 +25,7 @@ PyObject* quad_tovectors(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     const auto names = bound.as(1, read_binindex_index);
     // A binary index without a name is the caller's mistake: ValueError.
     auto entries = value_error_on_invalid_input(
-        [&] { return vf::quad_tovectors(qubo.value(), names, {"quad_tovectors", vectors_arrays_bytes}); });
+        [&] { return vf::quad_tovectors(qubo.value(), names, {"quad_tovectors", vectors_arrays_bytes, "qubo"}); });
     return vectors_arrays(std::move(entries), names.is_plain());
   });
 }

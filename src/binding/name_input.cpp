@@ -1,6 +1,5 @@
 #include "binding/name_input.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -28,9 +27,16 @@ bool is_plain_item(PyObject* item) {
   throw PythonErrorSet{};
 }
 
+/// An entry of more numbers than a pair: read as a pair, it would name a
+/// variable it does not mean (and merge distinct ones).
+[[noreturn]] void raise_long(const char* table_name, std::size_t b, std::size_t numbers) {
+  PyErr_Format(PyExc_ValueError, "%s[%zu] holds %zu numbers, not two", table_name, b, numbers);
+  throw PythonErrorSet{};
+}
+
 /// Reads an entry's numbers, all checked as indices, keeping the first two.
-/// Returns how many there were, up to two.
-std::uint8_t read_entry(PyObject* entry, BinaryName& name) {
+/// Returns how many there were.
+std::size_t read_entry(PyObject* entry, BinaryName& name) {
   std::uint64_t numbers[2] = {0, 0};
   std::size_t count = 0;
   if (PyList_CheckExact(entry) || PyTuple_CheckExact(entry)) {
@@ -49,7 +55,7 @@ std::uint8_t read_entry(PyObject* entry, BinaryName& name) {
     for (std::size_t k = 0; k < 2 && k < count; ++k) numbers[k] = all[k];
   }
   name = {numbers[0], numbers[1]};
-  return static_cast<std::uint8_t>(std::min<std::size_t>(count, 2));
+  return count;
 }
 
 NameTable plain_table(const std::vector<std::uint64_t>& numbers, const char* table_name) {
@@ -70,8 +76,9 @@ NameTable read_pairs(PyObject* table, OwnedRef iterator, OwnedRef first,
     const std::size_t b = names.size();
     if (is_plain_item(item.get())) raise_mixed(table_name, b, item.get());
     BinaryName name{0, 0};
-    if (const std::uint8_t numbers = read_entry(item.get(), name); numbers < 2)
-      push_within_budget(short_entries, {b, numbers});
+    const std::size_t numbers = read_entry(item.get(), name);
+    if (numbers > 2) raise_long(table_name, b, numbers);
+    if (numbers < 2) push_within_budget(short_entries, {b, static_cast<std::uint8_t>(numbers)});
     push_within_budget(names, name);
   }
   if (PyErr_Occurred()) throw PythonErrorSet{};
@@ -102,6 +109,7 @@ NameTable to_name_table(PyObject* object, const char* table_name) {
   if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) {
     if (auto numbers = read_index_buffer(object)) return plain_table(*numbers, table_name);
     if (auto read = read_index_buffer_pairs(object)) {
+      if (read->columns > 2 && !read->pairs.empty()) raise_long(table_name, 0, read->columns);
       std::vector<NameTable::ShortEntry> short_entries;
       if (read->columns < 2) {
         reserve_within_budget(short_entries, read->pairs.size());

@@ -14,9 +14,9 @@ namespace vf::py {
 ///   an integer (an int or an object with __index__ that is no sequence):
 ///   plain names, every item an integer;
 /// - a two-dimensional numpy array of integers, or a sequence of sequences:
-///   binary index b is named by the first two numbers of item b, every
-///   number of which must be an integer; an item of fewer than two numbers
-///   names nothing.
+///   binary index b is named by the two numbers of item b, each an
+///   integer; an item of fewer than two numbers names nothing, one of more
+///   raises ValueError("<table_name>[<b>] holds <n> numbers, not two").
 /// An empty sequence is a table of pairs. A str is refused with TypeError,
 /// as is a table whose items are neither integers nor sequences; a table of
 /// both kinds raises ValueError naming the first item of the other kind.

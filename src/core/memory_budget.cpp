@@ -6,13 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include "core/parallel.hpp"
+
 namespace vf {
-namespace {
 
-std::optional<std::uint64_t> injected_available;
-MemorySources sources_read;
+using detail::injected_available;
+using detail::sources_read;
 
-}  // namespace
+std::optional<std::uint64_t> detail::injected_available;
+MemorySources detail::sources_read;
 
 namespace {
 
@@ -47,17 +49,15 @@ std::uint64_t available_memory() {
 
 void require_memory(const char* operation, Bytes needed) {
   if (needed.value() < kUnmeasuredBytes && !injected_available) return;
+  // The pool's workers map their stacks and heaps as they start: their
+  // start leaves this need (or, started already, those missing are started
+  // here, so that the figure read next has them mapped).
+  if (!needed.saturated()) start_pool(needed.value());
   const std::uint64_t available = available_memory();
   // A saturated need is more than can be counted, so more than any figure,
   // "unlimited" included.
   if (needed.saturated() || needed.value() > available)
     throw MemoryShortfall(operation, needed, available);
 }
-
-void set_available_memory_for_testing(std::optional<std::uint64_t> bytes) {
-  injected_available = bytes;
-}
-
-void set_memory_sources_for_testing(const MemorySources& sources) { sources_read = sources; }
 
 }  // namespace vf

@@ -99,6 +99,16 @@ inline constexpr std::uint64_t kUnmeasuredBytes = std::uint64_t{16} << 20;
 /// and always when `needed` saturated.
 void require_memory(const char* operation, Bytes needed);
 
+namespace detail {
+// What the native tests' hooks set: a figure reported instead of measured,
+// and where the figures are read.
+extern std::optional<std::uint64_t> injected_available;
+extern MemorySources sources_read;
+}  // namespace detail
+
+#if defined(VELTRANEFUNC_TEST_HOOKS)
+// Defined in tests/native/hooks/, built into the native tests only.
+
 /// For native tests: makes available_memory() report `bytes`, or measure
 /// again when given nothing. Not thread-safe; tests set it before calling.
 void set_available_memory_for_testing(std::optional<std::uint64_t> bytes);
@@ -106,5 +116,6 @@ void set_available_memory_for_testing(std::optional<std::uint64_t> bytes);
 /// For native tests: makes available_memory() read its figures from
 /// `sources`. Not thread-safe, as above.
 void set_memory_sources_for_testing(const MemorySources& sources);
+#endif
 
 }  // namespace vf

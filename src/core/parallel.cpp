@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -10,6 +12,7 @@
 
 #include "core/failure.hpp"
 #include "platform/forced_unwind.hpp"
+#include "platform/memory.hpp"
 #include "platform/threads.hpp"
 
 namespace vf {
@@ -17,6 +20,13 @@ namespace {
 
 // A worker's stack: the bodies keep little on theirs.
 constexpr std::size_t kWorkerStack = std::size_t{4} << 20;
+
+#if defined(__GLIBC__)
+// glibc gives a thread a malloc arena of its own on its first malloc or
+// free: 64 MiB of address space, reserved by mapping twice that and
+// trimming. A worker's start maps it and its stack (and a guard page).
+constexpr std::uint64_t kWorkerStartPeak = kWorkerStack + (std::uint64_t{129} << 20);
+#endif
 
 // Ranges a map is cut into, per thread taking part: enough that a thread
 // held up elsewhere (the machine may be busy with other processes) leaves
@@ -53,9 +63,12 @@ struct Pool {
   std::mutex mutex;
   std::condition_variable work_ready;  // workers wait for a map here
   std::condition_variable range_done;  // callers wait for their last range
+  std::condition_variable worker_up;   // a start waits for its worker here
   std::vector<Map*> queue;             // maps with ranges to claim, oldest first
   const unsigned target_workers;       // the processors usable, less the caller
   std::atomic<unsigned> workers{0};    // started
+  unsigned up = 0;                     // started and past their own start-up
+  std::atomic<bool> started{false};    // the workers were started once
   Pool* dropped_before = nullptr;      // see forget_pool_in_child
 };
 
@@ -70,6 +83,10 @@ VF_TLS_AT_THREAD_START thread_local bool inside_map = false;
 // to the child, so there is nothing to wind down, and a fork need not wait
 // for the maps other threads are running.
 std::atomic<Pool*> this_process_pool{nullptr};
+
+// The need of this thread's last memory check, left free by the pool's
+// first start (start_pool before the pool has started).
+VF_TLS_AT_THREAD_START thread_local std::uint64_t kept_for_call = 0;
 
 // The pools a child dropped, chained: never freed (their locks may be held
 // for good), but reachable, so that leak checkers have nothing to report.
@@ -134,7 +151,14 @@ void work(void* raw) {
   Pool& pool = *static_cast<Pool*>(raw);
   inside_map = true;
   platform::name_this_thread("vf-pool");
+  // This thread's heap (glibc's arena, on its first malloc or free) is
+  // mapped now, while its start is waited for, not in a later map after
+  // that map's memory check.
+  void* volatile block = std::malloc(1);
+  std::free(block);
   std::unique_lock lock(pool.mutex);
+  ++pool.up;
+  pool.worker_up.notify_all();
   try {
     while (true) {
       pool.work_ready.wait(lock, [&pool] { return !pool.queue.empty(); });
@@ -143,41 +167,79 @@ void work(void* raw) {
       if (claim(pool, map, begin, end)) run_range(pool, map, begin, end, lock);
     }
   } catch (const ForcedUnwind&) {
+    --pool.up;
     pool.workers.fetch_sub(1);
     throw;
   }
 }
 
-/// Starts the workers still missing (all of them, the first time; again
-/// those that could not start before). Under the lock.
-void start_workers(Pool& pool) {
+/// Whether one more worker may start and leave `keep` bytes of the address
+/// space: under a limit (glibc's arenas are large reservations) its start
+/// is counted against it.
+bool worker_fits(std::uint64_t keep) {
+#if defined(__GLIBC__)
+  const std::uint64_t headroom = platform::address_space_headroom();
+  return headroom >= keep && headroom - keep >= kWorkerStartPeak;
+#else
+  (void)keep;
+  return true;
+#endif
+}
+
+/// Starts the workers still missing, each in full before the next, while
+/// they leave `keep` bytes of the address space. Under the lock.
+void start_workers(Pool& pool, std::unique_lock<std::mutex>& lock, std::uint64_t keep) {
   for (unsigned w = pool.workers.load(); w < pool.target_workers; ++w) {
-    if (!platform::start_detached_thread(work, &pool, kWorkerStack)) return;
+    if (!worker_fits(keep) || !platform::start_detached_thread(work, &pool, kWorkerStack)) return;
     pool.workers.fetch_add(1);
+    pool.worker_up.wait(lock, [&pool] { return pool.up == pool.workers.load(); });
   }
+}
+
+/// The process's pool, made on first use; nullptr when there is no memory
+/// for it.
+Pool* process_pool() {
+  Pool* pool = this_process_pool.load(std::memory_order_acquire);
+  if (pool != nullptr) return pool;
+  static std::once_flag fork_handler;
+  std::call_once(fork_handler, [] { platform::after_fork_in_child(forget_pool_in_child); });
+  // With one processor the pool has no worker to start, and every map runs
+  // on its caller.
+  Pool* fresh = new (std::nothrow) Pool(platform::usable_processors() - 1);
+  if (fresh == nullptr) return nullptr;
+  if (this_process_pool.compare_exchange_strong(pool, fresh, std::memory_order_acq_rel))
+    return fresh;
+  delete fresh;  // another thread's came first
+  return pool;
 }
 
 /// The process's pool with at least one worker running, or nullptr when
 /// none can be had (one processor, or no thread or memory to start one).
+/// A map starts the workers once: a start that failed is not tried again
+/// on every later map (only a memory check's start_pool tries again).
 Pool* ready_pool() {
-  Pool* pool = this_process_pool.load(std::memory_order_acquire);
-  if (pool == nullptr) {
-    static std::once_flag fork_handler;
-    std::call_once(fork_handler, [] { platform::after_fork_in_child(forget_pool_in_child); });
-    // With one processor the pool has no worker to start, and every map
-    // runs on its caller.
-    Pool* fresh = new (std::nothrow) Pool(platform::usable_processors() - 1);
-    if (fresh == nullptr) return nullptr;
-    if (this_process_pool.compare_exchange_strong(pool, fresh, std::memory_order_acq_rel))
-      pool = fresh;
-    else
-      delete fresh;  // another thread's came first
-  }
-  if (pool->workers.load() < pool->target_workers) {
-    std::lock_guard lock(pool->mutex);
-    start_workers(*pool);
+  Pool* pool = process_pool();
+  if (pool == nullptr) return nullptr;
+  if (!pool->started.load(std::memory_order_acquire)) {
+    std::unique_lock lock(pool->mutex);
+    if (!pool->started.load()) start_workers(*pool, lock, kept_for_call);
+    pool->started.store(true, std::memory_order_release);
   }
   return pool->workers.load() > 0 ? pool : nullptr;
+}
+
+void start_for(std::uint64_t keep) {
+  if (inside_map) return;
+  Pool* pool = process_pool();
+  if (pool == nullptr || pool->workers.load() >= pool->target_workers) return;
+  if (!pool->started.load(std::memory_order_acquire)) {
+    // Not started yet: the first map starts it, leaving this need. A call
+    // that runs no map (a serial operation) then maps nothing for it.
+    kept_for_call = keep;
+    return;
+  }
+  std::unique_lock lock(pool->mutex);
+  start_workers(*pool, lock, keep);
 }
 
 /// Sets inside_map for the life of one map on its caller.
@@ -208,6 +270,7 @@ struct MapCompletion {
 };
 
 void run_on_pool(std::size_t n, std::size_t grain, RangeBody body, void* context) {
+  if (body == nullptr) return start_for(grain);
   Pool* pool = inside_map ? nullptr : ready_pool();
   if (pool == nullptr) {
     body(context, 0, n);
@@ -247,6 +310,12 @@ std::atomic<PoolEntry> entry{run_on_pool};
 PoolEntry own_pool() noexcept { return run_on_pool; }
 
 void use_pool(PoolEntry other) noexcept { entry.store(other, std::memory_order_relaxed); }
+
+void start_pool(std::uint64_t keep) noexcept {
+  entry.load(std::memory_order_relaxed)(0, static_cast<std::size_t>(keep), nullptr, nullptr);
+}
+
+unsigned map_threads() noexcept { return platform::usable_processors(); }
 
 namespace detail {
 

@@ -11,9 +11,14 @@
 // ranges fail; ranges not yet started are then skipped).
 //
 // When the pool cannot start (no thread or no memory to be had) the map
-// runs serially on the calling thread.
+// runs serially on the calling thread. The workers start in full (each with
+// its stack and its heap mapped) before the start returns, so nothing is
+// mapped by the pool after a call has returned. The first map starts them,
+// as many as leave the need of its caller's last memory check (start_pool);
+// a later map does not try again, a memory check's start_pool does.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -25,6 +30,8 @@ namespace vf {
 using RangeBody = void (*)(void* context, std::size_t begin, std::size_t end);
 
 /// Runs a map of n elements, in ranges of at least `grain`, on a pool.
+/// Called with no body, it starts the pool's missing workers as
+/// start_pool(grain) does.
 using PoolEntry = void (*)(std::size_t n, std::size_t grain, RangeBody body, void* context);
 
 /// The pool of this copy of the native code.
@@ -34,6 +41,17 @@ PoolEntry own_pool() noexcept;
 /// native code; the second runs its maps on the first one's pool, so that a
 /// process has one pool and one fork handler.
 void use_pool(PoolEntry entry) noexcept;
+
+/// Before the pool's first start: has that start (by the calling thread's
+/// next map) leave `keep` bytes of the address space beside what each
+/// worker maps. After it: starts the workers still missing, as many as
+/// leave `keep` bytes, and returns once they run. Nothing inside a map's
+/// body.
+void start_pool(std::uint64_t keep) noexcept;
+
+/// The most threads a map runs on at once: the pool's workers and the
+/// caller, one per processor this process may use.
+unsigned map_threads() noexcept;
 
 namespace detail {
 void run_map(std::size_t n, std::size_t grain, RangeBody body, void* context);

@@ -40,6 +40,12 @@ struct Quad {
     index_list_list.reserve(rows, entries);
     coef_list_list.reserve(rows, entries);
   }
+  /// Gives back the room reserved past a small spare (shrink_spare_of).
+  void shrink_spare() {
+    shrink_spare_of(index_list);
+    index_list_list.shrink_spare();
+    coef_list_list.shrink_spare();
+  }
   /// Appends an empty row of variable `index`; push_entry extends it.
   void open_row(std::uint64_t index) {
     index_list.push_back(index);

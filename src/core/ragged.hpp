@@ -14,6 +14,13 @@
 
 namespace vf {
 
+/// Gives back a buffer's room past an eighth more than it holds: a buffer
+/// sized by a bound keeps no more than a small spare once filled.
+template <class Buffer>
+void shrink_spare_of(Buffer& buffer) {
+  if (buffer.capacity() - buffer.size() > buffer.size() / 8) buffer.shrink_to_fit();
+}
+
 template <class T>
 class Ragged {
  public:
@@ -141,6 +148,11 @@ class Ragged {
   void shrink_to_fit() {
     offsets_.shrink_to_fit();
     values_.shrink_to_fit();
+  }
+  /// shrink_spare_of each buffer.
+  void shrink_spare() {
+    shrink_spare_of(offsets_);
+    shrink_spare_of(values_);
   }
   void clear() noexcept {
     offsets_.clear();

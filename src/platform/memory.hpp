@@ -27,6 +27,12 @@ struct MemorySources {
 /// not limit; with none readable the answer is kUnlimited.
 std::uint64_t memory_headroom(const MemorySources& sources);
 
+#if defined(__linux__)
+/// Linux: the headroom under the address-space limit alone (kUnlimited
+/// without one), what mapping memory without touching it uses up.
+std::uint64_t address_space_headroom(const MemorySources& sources = {});
+#endif
+
 /// Linux: the smallest headroom under the memory limits of the groups
 /// listed in `sources.self_cgroup` and of every group above them: limit less
 /// usage, where usage leaves out the inactive file cache the kernel reclaims

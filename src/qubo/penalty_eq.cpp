@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "arith/ascending_merge.hpp"
 #include "core/exact_sum.hpp"
+#include "core/float_ops.hpp"
 #include "core/parallel.hpp"
 #include "core/need.hpp"
 
@@ -159,7 +159,8 @@ class RowBuilder {
   void add_term(std::size_t rank, float term) {
     State& state = state_[rank];
     if (state == kHeld) [[likely]] {
-      const float sum = value_[rank] + term;
+      // The running sum first, as add_quad_list's fold: its NaN stays.
+      const float sum = sum_first_nan(value_[rank], term);
       value_[rank] = sum;
       state = sum == 0.0f ? kCancelled : kHeld;
       return;
@@ -263,10 +264,13 @@ std::uint64_t row_bound(const EqualityRows& rows, const SquarePlan& plan, std::s
 Quad build_form(const EqualityRows& rows, const SquarePlan& plan) {
   const std::size_t m = plan.variables.size();
   Quad form;
-  form.reserve(m, plan.entry_bound);
   if (!builds_in_blocks(plan)) {
+    // Sized by a bound, then trimmed (most entries may have cancelled):
+    // below kParallelWork terms, the copy is small.
+    form.reserve(m, plan.entry_bound);
     RowBuilder builder(rows, plan);
     for (std::size_t r = 0; r < m; ++r) builder.build(r, form);
+    form.shrink_spare();
     return form;
   }
   // Blocks of rows of about equal work, each built into a form of its own
@@ -293,6 +297,10 @@ Quad build_form(const EqualityRows& rows, const SquarePlan& plan) {
       for (std::size_t r = cut[b]; r < cut[b + 1]; ++r) builder.build(r, blocks[b]);
     }
   });
+  // Joined into room for exactly what the blocks hold.
+  std::size_t entries = 0;
+  for (const Quad& block : blocks) entries += block.index_list_list.entries();
+  form.reserve(m, entries);
   for (Quad& block : blocks) {
     for (std::size_t k = 0; k < block.rows(); ++k)
       form.push_row(block.index_list[k], block.columns(k), block.coefs(k));
@@ -330,8 +338,9 @@ Penalty penalty_eq(const EqualityRows& rows, const char* operation) {
   const std::uint64_t m = plan.variables.size();
   // Built in blocks, the rows are held twice until the blocks are joined.
   const bool in_blocks = builds_in_blocks(plan);
+  // One builder per thread of the map, at most one per block.
   const std::uint64_t builders =
-      in_blocks ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+      in_blocks ? std::min<std::uint64_t>({map_threads(), kBlocks, m}) : 1;
   require_memory(operation, plan_need +
                                 quad_bytes(m, plan.entry_bound) * (in_blocks ? 2 : 1) +
                                 builder_bytes(m) * builders);

@@ -1,5 +1,7 @@
 #include "qubo/todict.hpp"
 
+#include "arith/form_check.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -142,19 +144,27 @@ class Gatherer {
   void throw_first_failure() const {
     const std::size_t n = qubo_.index_list.size();
     for (std::size_t i = 0; i < n; ++i) {
+      if (form_name_ != nullptr && i >= qubo_.index_list_list.size())
+        fail_table_rows(form_name_, "index_list_list", qubo_.index_list_list.size(), n);
       const auto& cols = at(qubo_.index_list_list, i);
       if (cols.empty()) continue;
       rank(qubo_.index_list[i]);
       for (const std::uint64_t c : cols) rank(c);
     }
+    if (form_name_ != nullptr && qubo_.coef_list_list.size() < n)
+      fail_table_rows(form_name_, "coef_list_list", qubo_.coef_list_list.size(), n);
     for (std::size_t i = 0; i < n; ++i) at(qubo_.coef_list_list, i);
   }
+
+  /// Names the form in the failures of missing lists (ExportCheck).
+  void name_form(const char* form_name) { form_name_ = form_name; }
 
  private:
   const Quad& qubo_;
   const NameTable& names_;
   const std::vector<std::uint32_t>& rank_of_;
   std::uint8_t* used_;
+  const char* form_name_ = nullptr;
 };
 
 /// Where each row's entries go. Rows are laid out in the order of their
@@ -350,7 +360,8 @@ NamedEntries gather_named_entries(const Quad& qubo, const NameTable& names,
   NameRanking ranking = rank_names(names);
   std::vector<std::uint8_t> used;
   if (used_names != nullptr) used.assign(ranking.names.size(), 0);
-  const Gatherer gatherer(qubo, names, ranking, used_names ? used.data() : nullptr);
+  Gatherer gatherer(qubo, names, ranking, used_names ? used.data() : nullptr);
+  gatherer.name_form(check.form_name);
 
   NamedEntries out;
   std::optional<std::size_t> split;

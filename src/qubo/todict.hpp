@@ -53,11 +53,16 @@ Need export_sort_need(std::uint64_t count);
 /// The export's one check before anything is allocated: the name it fails
 /// under, and what its caller builds from the result, counted from the
 /// shape (nothing for native callers).
+/// With `form_name` (the argument the form came as), a form with fewer
+/// column or coefficient lists than rows fails as the OutOfForm of
+/// check_quad_tables naming it, not with the index-out-of-range failure.
 struct ExportCheck {
-  ExportCheck(const char* operation, Bytes (*objects)(const ExportShape&) = nullptr)
-      : operation(operation), objects(objects) {}
+  ExportCheck(const char* operation, Bytes (*objects)(const ExportShape&) = nullptr,
+              const char* form_name = nullptr)
+      : operation(operation), objects(objects), form_name(form_name) {}
   const char* operation;
   Bytes (*objects)(const ExportShape&);
+  const char* form_name;
 };
 
 /// The entries of `qubo` keyed by (name of row binary index, name of column

@@ -55,8 +55,8 @@ __all__ = [
 
 @final
 class Array(Sequence[_T_co]):
-    """A read-only one-dimensional array of native numbers, made by quad_tocoo
-    and quad_tovectors.
+    """A read-only one-dimensional array of native numbers, made by quad_tocoo,
+    quad_tovectors and expand_bin.
 
     memoryview(a) and numpy.asarray(a) read it in place, without a copy. It
     is a sequence too: len(a), a[i] (negative i counts from the end; slices
@@ -94,9 +94,9 @@ def quad_tocoo(
     kept.
 
     Raises ValueError for a names table too short for the form or of the wrong
-    shape, naming the first binary index without a name; NativeFailure for a
-    missing row list; and MemoryError, before any memory is taken, for a result
-    that cannot fit.
+    shape, naming the first binary index without a name or the first name of
+    more than two numbers, and for a form missing a row list, naming qubo; and
+    MemoryError, before any memory is taken, for a result that cannot fit.
     """
 
 @overload
@@ -122,7 +122,9 @@ class Matrix:
     columns) and len(m) the number of rows. The class cannot be called.
     """
     @property
-    def shape(self) -> tuple[int, int]: ...
+    def shape(self) -> tuple[int, int]:
+        """(rows, columns) of the matrix."""
+        ...
     def __len__(self) -> int: ...
     def __buffer__(self, flags: int, /) -> memoryview: ...
 
@@ -148,9 +150,9 @@ def quad_tovectors(
     entry is not among the variables.
 
     Raises ValueError for a names table too short for the form or of the wrong
-    shape, naming the first binary index without a name; NativeFailure for a
-    missing row list; and MemoryError, before any memory is taken, for a result
-    that cannot fit.
+    shape, naming the first binary index without a name or the first name of
+    more than two numbers, and for a form missing a row list, naming qubo; and
+    MemoryError, before any memory is taken, for a result that cannot fit.
     """
 
 @overload
@@ -340,8 +342,9 @@ def to_bqm(qubo: Quad, names: _NameTable, offset: SupportsFloat | SupportsIndex 
     tuples for pairs.
 
     Raises ImportError without dimod (the extra veltranefunc[dimod]), which is
-    imported only when the function is called; otherwise raises as
-    quad_tovectors.
+    imported only when the function is called; ValueError naming the first
+    plain name past 2**63 - 1 that an entry uses (dimod cannot label by it);
+    otherwise raises as quad_tovectors.
     """
 
 def quad_energies(

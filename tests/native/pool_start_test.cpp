@@ -1,6 +1,7 @@
 // The data-parallel map when the pool's threads cannot be created: it runs
-// serially on the calling thread, with the same result, and the pool starts
-// once threads can be had again. Failures of the map's body pass through
+// serially on the calling thread, with the same result; a later map does not
+// try again, and the pool starts when a memory check starts it once threads
+// can be had again. Failures of the map's body pass through
 // unchanged, an allocation failure included. Thread creation is made to
 // fail by taking pthread_create over in this executable.
 
@@ -98,6 +99,9 @@ int main() {
           "no threads: one range");
     check(run.doubled_all, "no threads: serial result");
     check(!parallel_host || creations_refused.load() > 0, "no threads: a start was tried");
+    const int refused = creations_refused.load();
+    run_map();
+    check(creations_refused.load() == refused, "no threads: a later map does not try again");
   }
 
   // Failures of the body pass unchanged, even when they read like the
@@ -129,8 +133,11 @@ int main() {
     }
   }
 
-  // Threads can be created again: the pool starts and shares the work.
+  // Threads can be created again: a map alone does not start the pool, a
+  // memory check's start does, and the pool shares the work.
   threads_fail = false;
+  check(run_map().threads.size() == 1, "after the failures: a map does not start the pool");
+  vf::start_pool(0);
   const Run run = run_map();
   check(run.doubled_all, "after the failures: parallel result");
   check(!parallel_host || run.threads.size() > 1, "after the failures: the pool runs");

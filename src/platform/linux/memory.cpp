@@ -40,7 +40,7 @@ std::uint64_t system_available(const std::string& meminfo) {
 }
 
 /// The address-space limit less the address space already mapped.
-std::uint64_t address_space_headroom(const std::string& statm) {
+std::uint64_t headroom_under_limit(const std::string& statm) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
   const std::optional<std::uint64_t> pages = read_number(statm);
@@ -140,8 +140,12 @@ std::uint64_t control_group_headroom(const MemorySources& sources) {
   return headroom;
 }
 
+std::uint64_t address_space_headroom(const MemorySources& sources) {
+  return headroom_under_limit(sources.statm);
+}
+
 std::uint64_t memory_headroom(const MemorySources& sources) {
-  return std::min({system_available(sources.meminfo), address_space_headroom(sources.statm),
+  return std::min({system_available(sources.meminfo), headroom_under_limit(sources.statm),
                    control_group_headroom(sources)});
 }
 
