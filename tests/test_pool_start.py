@@ -11,10 +11,15 @@ import textwrap
 
 import pytest
 
-pytestmark = pytest.mark.skipif(
-    bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
-    reason="the sanitizers need far more address space than any margin here",
-)
+from helpers import needs_address_limit
+
+pytestmark = [
+    needs_address_limit,
+    pytest.mark.skipif(
+        bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+        reason="the sanitizers need far more address space than any margin here",
+    ),
+]
 
 MIB = 1 << 20
 
