@@ -13,6 +13,9 @@ if(NOT EXISTS "${CMAKE_BINARY_DIR}/mingw-ucrt.specs")
                   COMMAND_ERROR_IS_FATAL ANY)
   string(REPLACE "-lmsvcrt" "-lucrt" _specs "${_specs}")
   file(WRITE "${CMAKE_BINARY_DIR}/mingw-ucrt.specs" "${_specs}")
+  # ccache hashes a specs file's time too: the compiler's, in every tree.
+  execute_process(COMMAND sh -c "touch -r \"$(command -v x86_64-w64-mingw32-g++-posix)\" mingw-ucrt.specs"
+                  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" COMMAND_ERROR_IS_FATAL ANY)
 endif()
 # A host FindPython names the host's libdl for Python::Module; Windows has
 # none, and an empty archive stands in.
