@@ -9,6 +9,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import sysconfig
 
 import pytest
 
@@ -134,6 +135,14 @@ def test_main_interpreter_imports_after_a_sub_interpreter_tried(name, isolated):
     failure, used = done.stdout.splitlines()
     assert failure.startswith("ImportError: "), failure
     assert used == "[1]"
+
+
+@pytest.mark.parametrize("name", MODULES)
+def test_file_name_carries_the_interpreters_abi_tag(name):
+    # veltranefunc.so (or .pyd) would be loaded by every CPython sharing its
+    # folder: a cross build once named its modules so.
+    suffix = sysconfig.get_config_var("EXT_SUFFIX")
+    assert os.path.basename(MODULES[name].__file__) == name + suffix
 
 
 @pytest.mark.parametrize("name", MODULES)

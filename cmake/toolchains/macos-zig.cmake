@@ -1,8 +1,9 @@
 # macOS 11.0 on VELTRANEFUNC_MACOS_ARCH (aarch64 or x86_64), compiled on
 # Linux by the clang and the macOS SDK headers of the ziglang package (run by
 # ZIGLANG_PYTHON, a Python that has it). Nothing built here can run here: it
-# proves that every source compiles for macOS, with the warnings of the
-# build, and links as Mach-O.
+# proves that every source compiles for macOS with the warnings of the build.
+# Linking works too, but zig first builds libc++ for the target, which takes
+# many minutes: CMake's own checks only compile.
 set(CMAKE_SYSTEM_NAME Darwin)
 if(NOT VELTRANEFUNC_MACOS_ARCH)
   set(VELTRANEFUNC_MACOS_ARCH "$ENV{VELTRANEFUNC_MACOS_ARCH}")
@@ -39,6 +40,8 @@ set(CMAKE_CXX_FLAGS_INIT "-Wno-macro-redefined -D_LIBCPP_HAS_VENDOR_AVAILABILITY
 # zig's linker crashes on -bundle, the usual form of a Python module; a
 # shared library loads the same.
 set(CMAKE_SHARED_MODULE_CREATE_CXX_FLAGS "-shared")
+
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
