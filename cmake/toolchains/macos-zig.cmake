@@ -2,8 +2,9 @@
 # Linux by the clang and the macOS SDK headers of the ziglang package (run by
 # ZIGLANG_PYTHON, a Python that has it). Nothing built here can run here: it
 # proves that every source compiles for macOS with the warnings of the build.
-# Linking works too, but zig first builds libc++ for the target, which takes
-# many minutes: CMake's own checks only compile.
+# Linking works too, but needs libc++ for the target, which zig builds (many
+# minutes) into its cache the first time CMake identifies the compiler; the
+# other checks only compile.
 set(CMAKE_SYSTEM_NAME Darwin)
 if(NOT VELTRANEFUNC_MACOS_ARCH)
   set(VELTRANEFUNC_MACOS_ARCH "$ENV{VELTRANEFUNC_MACOS_ARCH}")
