@@ -3,6 +3,25 @@
 # only, and installed at the top of site-packages.
 function(veltranefunc_add_module name)
   Python_add_library(${name} MODULE WITH_SOABI ${ARGN})
+  # FindPython takes the ABI tag from the interpreter it runs, and in a cross
+  # build it runs none and names the module without one (veltranefunc.so),
+  # which a folder shared by two CPythons would load for both: there the tag
+  # given to the build names it (Python_SOABI, or scikit-build-core's).
+  if(NOT Python_SOABI)
+    set(soabi "$CACHE{Python_SOABI}")
+    if(NOT soabi)
+      set(soabi "${SKBUILD_SOABI}")
+    endif()
+    if(NOT soabi)
+      message(FATAL_ERROR "no ABI tag for the module ${name}: give -DPython_SOABI=<tag> "
+                          "(cpython-311-aarch64-linux-gnu, cp311-win_amd64, ...)")
+    endif()
+    get_target_property(suffix ${name} SUFFIX)
+    if(NOT suffix)
+      set(suffix "${CMAKE_SHARED_MODULE_SUFFIX}")
+    endif()
+    set_target_properties(${name} PROPERTIES SUFFIX ".${soabi}${suffix}")
+  endif()
   target_link_libraries(${name} PRIVATE veltranefunc_binding veltranefunc_core)
   # Export PyInit_<name> and nothing else (template instances of the
   # standard library would otherwise leak out with default visibility). A

@@ -32,6 +32,13 @@ def dynamic_strings(path, tags):
     return found
 
 
+def is_elf(path):
+    """Whether the file is an ELF object (Linux's modules; macOS's are Mach-O
+    and Windows' PE, whatever their names end with)."""
+    with open(path, "rb") as file:
+        return file.read(4) == b"\x7fELF"
+
+
 def library_search_paths(path):
     """The entries of DT_RPATH and DT_RUNPATH, in that order."""
     found = dynamic_strings(path, (DT_RPATH, DT_RUNPATH))

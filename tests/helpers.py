@@ -99,22 +99,73 @@ class _MallInfo2(ctypes.Structure):
         "fsmblks", "uordblks", "fordblks", "keepcost")]
 
 
+class _MallocStatistics(ctypes.Structure):  # macOS's malloc_statistics_t
+    _fields_ = [("blocks_in_use", ctypes.c_uint), ("size_in_use", ctypes.c_size_t),
+                ("max_size_in_use", ctypes.c_size_t), ("size_allocated", ctypes.c_size_t)]
+
+
+class _ProcessMemoryCounters(ctypes.Structure):  # Windows' PROCESS_MEMORY_COUNTERS_EX
+    _fields_ = [("cb", ctypes.c_uint32), ("PageFaultCount", ctypes.c_uint32)] + [
+        (name, ctypes.c_size_t) for name in (
+            "PeakWorkingSetSize", "WorkingSetSize", "QuotaPeakPagedPoolUsage",
+            "QuotaPagedPoolUsage", "QuotaPeakNonPagedPoolUsage", "QuotaNonPagedPoolUsage",
+            "PagefileUsage", "PeakPagefileUsage", "PrivateUsage")]
+
+
+def _glibc_heap():
+    mallinfo2 = ctypes.CDLL(None).mallinfo2
+    mallinfo2.restype = _MallInfo2
+    if mallinfo2().uordblks == 0:
+        raise OSError("mallinfo2 counts nothing here")
+    return lambda: (lambda m: m.uordblks + m.hblkhd)(mallinfo2())
+
+
+def _macos_heap():
+    statistics = ctypes.CDLL(None).malloc_zone_statistics
+    statistics.argtypes = [ctypes.c_void_p, ctypes.POINTER(_MallocStatistics)]
+    statistics.restype = None
+
+    def in_use():
+        counts = _MallocStatistics()
+        statistics(None, ctypes.byref(counts))  # every zone
+        return counts.size_in_use
+
+    return in_use
+
+
+def _windows_private_bytes():
+    kernel32 = ctypes.WinDLL("kernel32")
+    query = kernel32.K32GetProcessMemoryInfo
+    query.argtypes = [ctypes.c_void_p, ctypes.POINTER(_ProcessMemoryCounters), ctypes.c_uint32]
+    current = kernel32.GetCurrentProcess
+    current.restype = ctypes.c_void_p
+
+    def private_bytes():
+        counts = _ProcessMemoryCounters()
+        counts.cb = ctypes.sizeof(counts)
+        if not query(current(), ctypes.byref(counts), counts.cb):
+            raise ctypes.WinError()
+        return counts.PrivateUsage
+
+    private_bytes()
+    return private_bytes
+
+
 def _heap_counter():
     """Bytes in use on the C heap (where native vectors live), from glibc's
-    mallinfo2; the resident set size where that is not available. Under the
-    sanitizers, whose allocator keeps freed memory in quarantine and answers
-    for neither, nothing is counted: there the reference counts are checked
-    alone."""
+    mallinfo2 or macOS's malloc zones; the process's private bytes on
+    Windows, and the resident set size where neither is available. Under
+    the sanitizers, whose allocator keeps freed memory in quarantine and
+    answers for neither, nothing is counted: there the reference counts are
+    checked alone."""
     if os.environ.get("VELTRANEFUNC_SANITIZER"):
         return (lambda: 0), 1
+    if sys.platform == "win32":
+        return _windows_private_bytes(), 8 << 20
     try:
-        mallinfo2 = ctypes.CDLL(None).mallinfo2
-        mallinfo2.restype = _MallInfo2
-        if mallinfo2().uordblks > 0:
-            return (lambda: (lambda m: m.uordblks + m.hblkhd)(mallinfo2())), 32 << 10
+        return (_macos_heap() if sys.platform == "darwin" else _glibc_heap()), 32 << 10
     except (AttributeError, OSError):
-        pass
-    return rss_bytes, 8 << 20
+        return rss_bytes, 8 << 20
 
 
 def rss_bytes():
@@ -124,6 +175,16 @@ def rss_bytes():
 
 # The counter, and how much growth it tolerates before it calls a leak.
 heap_bytes, HEAP_SLACK = _heap_counter()
+HEAP_COUNTED = not os.environ.get("VELTRANEFUNC_SANITIZER")
+
+# Only Linux holds a process to an address-space limit (RLIMIT_AS) and shows
+# what it has mapped in /proc: the tests of results that cannot fit, which
+# lower that limit in a child, run there. Elsewhere no test may fill the
+# machine instead, so they are skipped.
+needs_address_limit = pytest.mark.skipif(
+    not sys.platform.startswith("linux"),
+    reason="needs Linux's address-space limit (RLIMIT_AS) and /proc")
+needs_fork = pytest.mark.skipif(not hasattr(os, "fork"), reason="this system has no fork")
 
 
 def assert_no_leak(call, *inputs, repeat=3000, slack=HEAP_SLACK):

@@ -12,7 +12,8 @@ from hypothesis import strategies as st
 
 import veltranefunc as vf
 import veltranefunc_arrays as va
-from helpers import HEAP_SLACK, Touch, assert_no_leak, bits, f32, heap_bytes
+from helpers import (HEAP_COUNTED, HEAP_SLACK, Touch, assert_no_leak, bits, f32, heap_bytes,
+                     needs_address_limit)
 
 NAN, INF = math.nan, math.inf
 
@@ -296,6 +297,7 @@ def test_no_leak_on_success_and_failure():
     assert_no_leak(lambda: va.add_lin_list([l], [1.0, 2.0]), l, repeat=2000)
 
 
+@needs_address_limit
 @pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
                     reason="the sanitizers reserve terabytes of address space")
 @pytest.mark.parametrize(
@@ -321,6 +323,7 @@ def test_sum_beyond_the_budget_is_a_memory_error(name, setup, call):
     assert operand_after == "unchanged"
 
 
+@needs_address_limit
 @pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
                     reason="the sanitizers reserve terabytes of address space")
 @pytest.mark.parametrize(
@@ -343,7 +346,7 @@ def test_sum_of_one_form_many_times_fits_in_its_size(setup, call):
     assert operand_after == "unchanged"
 
 
-@pytest.mark.skipif(heap_bytes() == 0, reason="the heap is not counted under the sanitizers")
+@pytest.mark.skipif(not HEAP_COUNTED, reason="the heap is not counted under the sanitizers")
 @pytest.mark.parametrize(
     "make, add",
     [

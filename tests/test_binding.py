@@ -12,7 +12,7 @@ import pytest
 
 import veltranefunc as vf
 import veltranefunc_arrays as vfa
-from helpers import Touch, assert_no_leak, heap_bytes, raises_native_failure
+from helpers import HEAP_COUNTED, Touch, assert_no_leak, heap_bytes, raises_native_failure
 
 STR_REFUSAL = "a str cannot be converted into a vector"
 
@@ -410,7 +410,7 @@ def test_reported_length_is_only_a_hint(sequence):
     assert vf.Lin(sequence, []).index_list == [1, 2]
 
 
-@pytest.mark.skipif(heap_bytes() == 0, reason="the heap is not counted under the sanitizers")
+@pytest.mark.skipif(not HEAP_COUNTED, reason="the heap is not counted under the sanitizers")
 @pytest.mark.parametrize(
     "build,index_list",
     [

@@ -21,6 +21,11 @@ from hypothesis import given, settings, strategies as st  # noqa: E402
 import veltranefunc as vf  # noqa: E402
 import veltranefunc_arrays as vfa  # noqa: E402
 
+# numpy before 2.0 (the one that loads under Wine 8, say) takes a bool scalar
+# as an index, with a DeprecationWarning, and names it numpy.bool_: the bool
+# cases hold from numpy 2.0 on.
+BOOL_IS_INDEX = np.lib.NumpyVersion(np.__version__) < "2.0.0"
+
 
 class Items:
     """The wrapped object as a sequence that can only be read item by item."""
@@ -155,6 +160,8 @@ LAYOUTS = {
 @pytest.mark.parametrize("values", VALUES)
 @pytest.mark.parametrize("dtype", DTYPES)
 def test_numpy_array_reads_as_item_by_item(dtype, values, layout):
+    if dtype == "bool" and BOOL_IS_INDEX:
+        pytest.skip("numpy before 2.0 takes a bool as an index")
     a = LAYOUTS[layout](numbers(VALUES[values], dtype))
     try:
         view = memoryview(a)
@@ -212,6 +219,8 @@ def test_bulk_results(reader, value, expected):
     ],
 )
 def test_bulk_errors(reader, value, error, message):
+    if "numpy.bool" in message and BOOL_IS_INDEX:
+        pytest.skip("numpy before 2.0 takes a bool as an index")
     with pytest.raises(error) as info:
         READERS[reader](value)
     assert str(info.value) == message
@@ -361,7 +370,7 @@ NUMERIC = ["int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint
 
 @settings(max_examples=200, deadline=None)
 @given(
-    dtype=st.sampled_from(NUMERIC),
+    dtype=st.sampled_from([d for d in NUMERIC if not (d == "bool" and BOOL_IS_INDEX)]),
     raw=st.binary(max_size=64),
     step=st.sampled_from([1, 2, -1, -3]),
 )

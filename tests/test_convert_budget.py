@@ -14,12 +14,15 @@ import re
 import pytest
 
 import veltranefunc as vf
-from helpers import outcome_under_address_limit
+from helpers import needs_address_limit, outcome_under_address_limit
 
-pytestmark = pytest.mark.skipif(
-    bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
-    reason="the sanitizers reserve terabytes of address space",
-)
+pytestmark = [
+    needs_address_limit,
+    pytest.mark.skipif(
+        bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+        reason="the sanitizers reserve terabytes of address space",
+    ),
+]
 
 MiB = 1 << 20
 

@@ -16,7 +16,7 @@ from hypothesis import strategies as st
 import veltranefunc as vf
 import veltranefunc_arrays as va
 from constraint_cases import csr, energy, form_bits, run_limited
-from helpers import assert_no_leak, bits
+from helpers import assert_no_leak, bits, needs_address_limit
 
 
 def as_lists(expanded):
@@ -157,6 +157,7 @@ def test_no_leak():
     assert_no_leak(lambda: va.expand_bin(*bad), *bad)
 
 
+@needs_address_limit
 @pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
                     reason="the sanitizers reserve terabytes of address space")
 def test_rows_that_do_not_fit_raise_memory_error():

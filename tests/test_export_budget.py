@@ -10,10 +10,15 @@ import textwrap
 
 import pytest
 
-pytestmark = pytest.mark.skipif(
-    bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
-    reason="the sanitizers reserve terabytes of address space",
-)
+from helpers import needs_address_limit
+
+pytestmark = [
+    needs_address_limit,
+    pytest.mark.skipif(
+        bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+        reason="the sanitizers reserve terabytes of address space",
+    ),
+]
 
 MiB = 1 << 20
 

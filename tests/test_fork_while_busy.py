@@ -10,6 +10,10 @@ import textwrap
 
 import pytest
 
+from helpers import needs_fork
+
+pytestmark = needs_fork
+
 SCRIPT = textwrap.dedent(
     """
     import os, signal, sys, threading
@@ -31,29 +35,32 @@ SCRIPT = textwrap.dedent(
     def busy_add():
         va.add_quad_list([square] * 4, [1.0, 2.0, 3.0, 4.0])
 
+    fork_process = os.fork  # before the busy thread: where it is missing, nothing waits
     stop = False
     busy = {busy}
     thread = threading.Thread(target=lambda: [busy() for _ in iter(lambda: stop, True)])
     thread.start()
     outcomes = []
-    for fork in range({forks}):
-        pid = os.fork()
-        if pid == 0:
-            signal.alarm(20)
-            try:
-                ok = np.array_equal(np.asarray(va.decode_bin(matrix, labels, names, *layout)),
-                                    expected)
-                ok = ok and vf.times_coef_list(2.0, [1.0] * 300_000)[-1] == 2.0
-            except BaseException:
-                ok = False
-            os._exit(0 if ok else 1)
-        _, status = os.waitpid(pid, 0)
-        if os.WIFSIGNALED(status):
-            outcomes.append(f"fork {fork}: hung, ended by signal {os.WTERMSIG(status)}")
-        elif os.WEXITSTATUS(status) != 0:
-            outcomes.append(f"fork {fork}: wrong result")
-    stop = True
-    thread.join()
+    try:
+        for fork in range({forks}):
+            pid = fork_process()
+            if pid == 0:
+                signal.alarm(20)
+                try:
+                    ok = np.array_equal(np.asarray(va.decode_bin(matrix, labels, names, *layout)),
+                                        expected)
+                    ok = ok and vf.times_coef_list(2.0, [1.0] * 300_000)[-1] == 2.0
+                except BaseException:
+                    ok = False
+                os._exit(0 if ok else 1)
+            _, status = os.waitpid(pid, 0)
+            if os.WIFSIGNALED(status):
+                outcomes.append(f"fork {fork}: hung, ended by signal {os.WTERMSIG(status)}")
+            elif os.WEXITSTATUS(status) != 0:
+                outcomes.append(f"fork {fork}: wrong result")
+    finally:
+        stop = True
+        thread.join()
     print("\\n".join(outcomes) or "all children finished")
     """
 )

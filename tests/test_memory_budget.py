@@ -14,11 +14,15 @@ import sys
 import pytest
 
 import veltranefunc as vf
+from helpers import needs_address_limit
 
-pytestmark = pytest.mark.skipif(
-    bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
-    reason="the sanitizers reserve terabytes of address space",
-)
+pytestmark = [
+    needs_address_limit,
+    pytest.mark.skipif(
+        bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+        reason="the sanitizers reserve terabytes of address space",
+    ),
+]
 
 MiB = 1 << 20
 GiB = 1 << 30

@@ -9,12 +9,13 @@ import pathlib
 import re
 import subprocess
 import sys
+import sysconfig
 
 import pytest
 
 import veltranefunc
 import veltranefunc_arrays
-from elf import library_search_paths, needed_libraries
+from elf import is_elf, library_search_paths, needed_libraries
 
 MODULES = {"veltranefunc": veltranefunc, "veltranefunc_arrays": veltranefunc_arrays}
 
@@ -138,11 +139,25 @@ def test_main_interpreter_imports_after_a_sub_interpreter_tried(name, isolated):
 
 
 @pytest.mark.parametrize("name", MODULES)
+def test_file_name_carries_the_interpreters_abi_tag(name):
+    # veltranefunc.so (or .pyd) would be loaded by every CPython sharing its
+    # folder: a cross build once named its modules so.
+    suffix = sysconfig.get_config_var("EXT_SUFFIX")
+    assert os.path.basename(MODULES[name].__file__) == name + suffix
+
+
+@pytest.mark.parametrize("name", MODULES)
 def test_only_the_initialiser_is_exported(name):
-    nm = subprocess.run(
-        ["nm", "-D", "--defined-only", MODULES[name].__file__], capture_output=True, text=True
-    )
-    if nm.returncode != 0:
+    # Binutils' nm reads an ELF module's dynamic symbols; the Windows modules'
+    # exports are checked where they are built (.ci/platforms windows).
+    if not is_elf(MODULES[name].__file__):
+        pytest.skip("not an ELF extension")
+    try:
+        nm = subprocess.run(["nm", "-D", "--defined-only", MODULES[name].__file__],
+                            capture_output=True, text=True)
+    except FileNotFoundError:
+        nm = None
+    if nm is None or nm.returncode != 0:
         pytest.skip("nm is not available")
     symbols = [line.split()[-1] for line in nm.stdout.splitlines() if line.strip()]
     assert symbols == [f"PyInit_{name}"]
@@ -159,7 +174,7 @@ LLVM_RUNTIME = re.compile(r"lib(c|m|pthread|c\+\+|c\+\+abi|unwind|gcc_s)\.so\.\d
 @pytest.mark.parametrize("name", MODULES)
 def test_module_needs_only_the_system_runtime(name):
     path = MODULES[name].__file__
-    if not path.endswith(".so"):
+    if not is_elf(path):
         pytest.skip("not an ELF extension")
     needed = needed_libraries(path)
     runtime = LLVM_RUNTIME if "libc++.so.1" in needed else RUNTIME

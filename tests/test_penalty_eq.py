@@ -18,7 +18,7 @@ from hypothesis import strategies as st
 import veltranefunc as vf
 import veltranefunc_arrays as va
 from constraint_cases import csr, energy, form_bits, run_limited
-from helpers import Touch, assert_no_leak, f32
+from helpers import Touch, assert_no_leak, f32, needs_address_limit
 
 INF, NAN = math.inf, math.nan
 
@@ -247,6 +247,7 @@ def test_no_leak():
     assert_no_leak(lambda: va.penalty_eq(*bad), *bad)
 
 
+@needs_address_limit
 @pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
                     reason="the sanitizers reserve terabytes of address space")
 def test_a_form_that_does_not_fit_raises_memory_error():

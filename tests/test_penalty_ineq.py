@@ -16,7 +16,7 @@ from hypothesis import strategies as st
 
 import veltranefunc_arrays as va
 from constraint_cases import csr, energy, form_bits, run_limited
-from helpers import assert_no_leak
+from helpers import assert_no_leak, needs_address_limit
 
 INF = math.inf
 
@@ -256,6 +256,7 @@ def test_no_leak():
     assert_no_leak(lambda: va.penalty_ineq(*bad), *bad)
 
 
+@needs_address_limit
 @pytest.mark.skipif(bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
                     reason="the sanitizers reserve terabytes of address space")
 def test_a_form_that_does_not_fit_raises_memory_error():

@@ -189,7 +189,7 @@ LABEL_ERRORS = {
     "a negative label in an array": (np.array([0, 1, 2, -3, 4, 5]), list(range(6)),
                                      f"labels[3] = {np.int64(-3)!r} names no binary index"),
     "an array of three columns": (np.zeros((6, 3), np.int64), PAIRS,
-                                  "labels[0] = array([0, 0, 0]) names no binary index"),
+                                  f"labels[0] = {np.zeros(3, np.int64)!r} names no binary index"),
     "a negative number in an array of pairs": (
         np.array([PAIRS[j] for j in ORDER[:4]] + [[1, -1]] + [PAIRS[ORDER[5]]]), PAIRS,
         "labels[4] = array([ 1, -1]) names no binary index"),

@@ -8,6 +8,10 @@ import textwrap
 
 import pytest
 
+from helpers import needs_fork
+
+pytestmark = needs_fork
+
 CHILD_SCRIPT = textwrap.dedent(
     """
     import os

@@ -11,10 +11,15 @@ import textwrap
 
 import pytest
 
-pytestmark = pytest.mark.skipif(
-    bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
-    reason="the sanitizers need far more address space than any margin here",
-)
+from helpers import needs_address_limit
+
+pytestmark = [
+    needs_address_limit,
+    pytest.mark.skipif(
+        bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
+        reason="the sanitizers need far more address space than any margin here",
+    ),
+]
 
 MIB = 1 << 20
 
@@ -61,8 +66,13 @@ CHILD_SCRIPT = textwrap.dedent(
 
 
 def worker_stack_bytes():
-    """The stack a new thread reserves (prod_lin's worker needs it first)."""
-    import resource
+    """The stack a new thread reserves (prod_lin's worker needs it first).
+    Read while the tests are collected, where they are skipped too (no
+    resource module on Windows)."""
+    try:
+        import resource
+    except ImportError:
+        return 8 * MIB
 
     soft, _ = resource.getrlimit(resource.RLIMIT_STACK)
     return soft if 0 < soft < 1 << 30 else 8 * MIB

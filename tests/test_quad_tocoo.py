@@ -13,7 +13,8 @@ import textwrap
 import numpy as np
 import pytest
 
-from helpers import Touch, assert_no_leak, index_error, quad_tuple, raises_native_failure
+from helpers import (Touch, assert_no_leak, index_error, needs_address_limit, quad_tuple,
+                     raises_native_failure)
 from todict_cases import (
     ARGUMENT_ERROR_CASES,
     ARRAY_EXPORT_CASES,
@@ -240,6 +241,7 @@ def run_child(script):
                           text=True, timeout=120, env=env)
 
 
+@needs_address_limit
 @pytest.mark.skipif(
     bool(os.environ.get("VELTRANEFUNC_SANITIZER")),
     reason="the sanitizer's allocator aborts instead of failing an allocation",

@@ -18,13 +18,18 @@ constexpr std::size_t kCoefGrain = std::size_t{1} << 16;
 constexpr std::size_t kRowGrain = 256;
 
 // dst[k] = in[k] * a for k in [begin, end). One loop, out of line, for the
-// copy and the in-place scaling alike: without the ivdep promise (true, as
-// dst is either in itself or apart from it) the compiler would add a second,
+// copy and the in-place scaling alike: without the promise of no dependence
+// between iterations (true, as dst is either in itself or apart from it;
+// GCC's ivdep, clang's assume_safety) the compiler would add a second,
 // scalar loop for overlapping lists, whose products of two NaNs keep the
 // weight's payload where the vector loop keeps the coefficient's.
 [[gnu::noinline]] void scale_range(const float* in, float* dst, std::size_t begin,
                                    std::size_t end, float a) {
+#if defined(__clang__)
+#pragma clang loop vectorize(assume_safety)
+#else
 #pragma GCC ivdep
+#endif
   for (std::size_t k = begin; k < end; ++k) dst[k] = in[k] * a;
 }
 

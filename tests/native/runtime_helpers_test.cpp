@@ -87,8 +87,8 @@ void check_exception_ptr_counts_references() {
     });
     worker.join();
     try {
-      receiver.get();
-      check(false, "the future gave a value for a failed worker");
+      const int value = receiver.get();
+      check(false, "the future gave a value (" + std::to_string(value) + ") for a failed worker");
     } catch (const Probe& probe) {
       check(probe.id == 3, "the worker's own exception arrives");
     }
