@@ -12,6 +12,7 @@
 #include "core/invalid_input.hpp"
 #include "core/parallel.hpp"
 #include "qubo/label_table.hpp"
+#include "qubo/sample_item.hpp"
 
 namespace vf {
 namespace {
@@ -93,15 +94,6 @@ Plan make_plan(const SampleMatrix& samples, const ColumnLabels& column_labels,
   return plan;
 }
 
-template <class Item>
-std::uint64_t digit_at(const std::byte* row, std::ptrdiff_t offset) {
-  Item item;
-  std::memcpy(&item, row + offset, sizeof item);
-  // As unsigned, a negative value is large: one comparison tells 0 and 1
-  // from everything else.
-  return static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<Item>>(item));
-}
-
 /// Decodes the Block rows from s on: Block independent sums per digit, so
 /// the additions of different samples overlap instead of waiting on each
 /// other, and each digit's column and weight are loaded once per block.
@@ -121,7 +113,7 @@ bool decode_block(const SampleMatrix& samples, const Plan& plan, double* out, st
       const std::ptrdiff_t offset = plan.digit_offset[k];
       const double weight = plan.digit_weight[k];
       for (std::size_t i = 0; i < Block; ++i) {
-        const std::uint64_t b = digit_at<Item>(rows[i], offset);
+        const std::uint64_t b = sample_item_at<Item>(rows[i], offset);
         seen |= b;
         value[i] += weight * static_cast<double>(b);
       }
@@ -129,7 +121,7 @@ bool decode_block(const SampleMatrix& samples, const Plan& plan, double* out, st
     for (std::size_t i = 0; i < Block; ++i) out[(s + i) * n + v] = value[i];
   }
   for (const std::ptrdiff_t offset : plan.unread_offset)
-    for (std::size_t i = 0; i < Block; ++i) seen |= digit_at<Item>(rows[i], offset);
+    for (std::size_t i = 0; i < Block; ++i) seen |= sample_item_at<Item>(rows[i], offset);
   return seen <= 1;
 }
 
@@ -153,7 +145,7 @@ std::size_t decode_rows(const SampleMatrix& samples, const Plan& plan, double* o
 
 template <class Item>
 std::uint64_t cell(const SampleMatrix& samples, std::size_t s, std::size_t j) {
-  return digit_at<Item>(samples.first + static_cast<std::ptrdiff_t>(s) * samples.row_stride,
+  return sample_item_at<Item>(samples.first + static_cast<std::ptrdiff_t>(s) * samples.row_stride,
                         static_cast<std::ptrdiff_t>(j) * samples.column_stride);
 }
 

@@ -16,6 +16,7 @@
 #include "core/invalid_input.hpp"
 #include "core/out_of_form.hpp"
 #include "core/parallel.hpp"
+#include "qubo/sample_item.hpp"
 
 namespace vf {
 namespace {
@@ -63,15 +64,6 @@ std::optional<std::uint64_t> first_index_past(const Quad& form, std::uint64_t co
 
 // ---- samples ----
 
-template <class Item>
-std::uint64_t bit_at(const std::byte* row, std::ptrdiff_t offset) {
-  Item item;
-  std::memcpy(&item, row + offset, sizeof item);
-  // As unsigned, a negative value is large: one comparison tells 0 and 1
-  // from everything else.
-  return static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<Item>>(item));
-}
-
 const std::byte* row_of(const SampleMatrix& samples, std::size_t s) {
   return samples.first + static_cast<std::ptrdiff_t>(s) * samples.row_stride;
 }
@@ -79,7 +71,7 @@ const std::byte* row_of(const SampleMatrix& samples, std::size_t s) {
 template <class Item>
 [[noreturn]] void fail_bad_value(const SampleMatrix& samples, std::size_t s) {
   for (std::size_t j = 0;; ++j) {
-    const std::uint64_t b = bit_at<Item>(row_of(samples, s), static_cast<std::ptrdiff_t>(j) *
+    const std::uint64_t b = sample_item_at<Item>(row_of(samples, s), static_cast<std::ptrdiff_t>(j) *
                                                                   samples.column_stride);
     if (b <= 1) continue;
     const std::string value = std::is_signed_v<Item>
@@ -118,13 +110,13 @@ std::uint64_t gather_block(const SampleMatrix& samples, std::size_t s, std::size
     const std::byte* row = row_of(samples, s + b);
     if (stride == static_cast<std::ptrdiff_t>(sizeof(Item))) {
       for (std::size_t j = 0; j < samples.columns; ++j) {
-        const std::uint64_t x = bit_at<Item>(row, static_cast<std::ptrdiff_t>(j * sizeof(Item)));
+        const std::uint64_t x = sample_item_at<Item>(row, static_cast<std::ptrdiff_t>(j * sizeof(Item)));
         seen |= x;
         bits[j] = static_cast<std::uint8_t>(bits[j] | ((x & 1) << b));
       }
     } else {
       for (std::size_t j = 0; j < samples.columns; ++j) {
-        const std::uint64_t x = bit_at<Item>(row, static_cast<std::ptrdiff_t>(j) * stride);
+        const std::uint64_t x = sample_item_at<Item>(row, static_cast<std::ptrdiff_t>(j) * stride);
         seen |= x;
         bits[j] = static_cast<std::uint8_t>(bits[j] | ((x & 1) << b));
       }
