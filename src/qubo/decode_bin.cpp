@@ -144,25 +144,6 @@ std::size_t decode_rows(const SampleMatrix& samples, const Plan& plan, double* o
 }
 
 template <class Item>
-std::uint64_t cell(const SampleMatrix& samples, std::size_t s, std::size_t j) {
-  return sample_item_at<Item>(samples.first + static_cast<std::ptrdiff_t>(s) * samples.row_stride,
-                        static_cast<std::ptrdiff_t>(j) * samples.column_stride);
-}
-
-template <class Item>
-[[noreturn]] void fail_bad_value(const SampleMatrix& samples, std::size_t s) {
-  for (std::size_t j = 0;; ++j) {
-    const std::uint64_t b = cell<Item>(samples, s, j);
-    if (b <= 1) continue;
-    const std::string value = std::is_signed_v<Item>
-        ? std::to_string(static_cast<std::int64_t>(static_cast<Item>(b)))
-        : std::to_string(b);
-    throw InvalidInput("samples[" + std::to_string(s) + ", " + std::to_string(j) + "] = " +
-                       value + " is neither 0 nor 1");
-  }
-}
-
-template <class Item>
 void decode_all(const SampleMatrix& samples, const Plan& plan, double* out) {
   const std::size_t cells = std::max<std::size_t>(1, plan.digit_offset.size() + plan.base.size());
   const std::size_t grain = std::max<std::size_t>(1, kCellsPerTask / cells);
@@ -175,7 +156,7 @@ void decode_all(const SampleMatrix& samples, const Plan& plan, double* out) {
   });
   // Rows past a bad one in its range were not decoded: a lower bad row in
   // another range cannot hide there, since every range stops only at its own.
-  if (const std::size_t s = bad_row.load(); s != kNoRow) fail_bad_value<Item>(samples, s);
+  if (const std::size_t s = bad_row.load(); s != kNoRow) fail_bad_sample_value<Item>(samples, s);
 }
 
 template <class Signed, class Unsigned>

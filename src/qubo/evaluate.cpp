@@ -68,20 +68,6 @@ const std::byte* row_of(const SampleMatrix& samples, std::size_t s) {
   return samples.first + static_cast<std::ptrdiff_t>(s) * samples.row_stride;
 }
 
-template <class Item>
-[[noreturn]] void fail_bad_value(const SampleMatrix& samples, std::size_t s) {
-  for (std::size_t j = 0;; ++j) {
-    const std::uint64_t b = sample_item_at<Item>(row_of(samples, s), static_cast<std::ptrdiff_t>(j) *
-                                                                  samples.column_stride);
-    if (b <= 1) continue;
-    const std::string value = std::is_signed_v<Item>
-        ? std::to_string(static_cast<std::int64_t>(static_cast<Item>(b)))
-        : std::to_string(b);
-    throw InvalidInput("samples[" + std::to_string(s) + ", " + std::to_string(j) + "] = " +
-                       value + " is neither 0 nor 1");
-  }
-}
-
 // Samples evaluated together: one bit each in a byte per variable.
 constexpr std::size_t kBlock = 8;
 
@@ -169,7 +155,7 @@ void energies_all(const Quad& form, const SampleMatrix& samples, double offset, 
       energies_block(form, bits.data(), offset, out + s, std::min(kBlock, end - s));
     }
   });
-  if (const std::size_t s = bad_row.load(); s != kNoRow) fail_bad_value<Item>(samples, s);
+  if (const std::size_t s = bad_row.load(); s != kNoRow) fail_bad_sample_value<Item>(samples, s);
 }
 
 template <class Signed, class Unsigned>
