@@ -49,10 +49,6 @@ class Variables:
     def digit_count(self) -> int:
         return len(self.weights)
 
-    @property
-    def plain(self) -> bool:
-        return self.labels is None
-
     # -- labels ---------------------------------------------------------
 
     def new_labels(self, name: str, labels: Any) -> tuple[int, list[Hashable] | None]:
@@ -126,9 +122,6 @@ class Variables:
     def label_list(self) -> list[Hashable]:
         return list(range(self.count)) if self.labels is None else list(self.labels)
 
-    def label_of(self, variable: int) -> Hashable:
-        return variable if self.labels is None else self.labels[variable]
-
     # -- digits ---------------------------------------------------------
 
     def layout(self, name: str, lower: np.ndarray, upper: np.ndarray,
@@ -156,10 +149,6 @@ class Variables:
     @property
     def has_integers(self) -> bool:
         return bool(self.integer.any())
-
-    def digit_owner(self) -> np.ndarray:
-        """The variable each digit belongs to."""
-        return np.repeat(np.arange(self.count), self.digits)
 
     def local_layout(self, subset: np.ndarray) -> tuple[list[int], list[list[float]],
                                                        list[list[float]], np.ndarray]:
